@@ -1,0 +1,231 @@
+// Opening-book building: the sequence list of the PGN scan, book bytes of
+// small collections written out by hand, the legality of every book move
+// of a real collection (played back over UCI), and the step-by-step build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include "bench/book/seeded_pgn.h"
+#include "bench/book/stepwise_book.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_board.h"
+#include "tests/test_protocol_session.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+// The scan's list: each entry's moves joined by ".", then count, white
+// wins, black wins and draws.
+std::string scan(const std::string& pgn, int depth) {
+  TempDir dir;
+  ChessGameLibrary library;
+  ChessGameOpeningList list;
+  EXPECT_EQ(library.searchOpening(dir.write("g.pgn", pgn), depth, list), 1);
+  std::string out;
+  for (const ChessGameOpeningList::Entry& e : list.entries) {
+    std::string seq = e.text;
+    for (u32 p = e.parent; p != ChessGameOpeningList::NO_PARENT; p = list.entries[p].parent)
+      seq = list.entries[p].text + ("." + seq);
+    char stats[64];
+    snprintf(stats, sizeof stats, ":%u/%u/%u/%u", e.count, e.whiteWins, e.blackWins, e.draws);
+    out += (out.empty() ? "" : " ") + seq + stats;
+  }
+  return out;
+}
+
+const std::string EXAMPLE =
+    "[Result \"1-0\"]\n1. e4 e5 1-0\n[Result \"0-1\"]\n1. e4 e5 0-1\n[Result \"1-0\"]\n1. e4 c5 1-0\n";
+
+}  // namespace
+
+TEST(BookBuilding, SequenceListOfTheScan) {
+  const char* cases[][2] = {
+      {EXAMPLE.c_str(), "e4:3/2/1/0 e4.e5:2/1/1/0 e4.c5:1/1/0/0"},
+      // A short game adds nothing; "*" counts no result; a repeated Result
+      // tag replaces the earlier.
+      {"[Result \"1-0\"]\n1. e4 1-0\n[Result \"*\"]\n1. d4 d5 *\n", "d4:1/0/0/0 d4.d5:1/0/0/0"},
+      {"[Result \"1-0\"]\n[Result \"1/2-1/2\"]\n1. c4 c5 1/2-1/2\n", "c4:1/0/0/1 c4.c5:1/0/0/1"},
+      // NAGs, comments and variations; a move straight before a bracket.
+      {"1. e4 $1 e5 2. Nf3 *\n", "e4:1/0/0/0 e4.Nf3:1/0/0/0"},
+      {"1. e4 $1 1... e5 2. Nf3 *\n", "e4:1/0/0/0 e4.e5:1/0/0/0"},
+      {"1. e4{x} (1. d4 d5) e5 *\n", "e4:1/0/0/0 e4.e5:1/0/0/0"},
+      // A NAG on White's last move and "0-1" alone end their game cleanly.
+      {"1. e4 $1 1-0\n1. d4 d5 1-0\n", "d4:1/0/0/0 d4.d5:1/0/0/0"},
+      {"0-1\n\n[Result \"1-0\"]\n1. d4 d5 1-0", "d4:1/1/0/0 d4.d5:1/1/0/0"},
+      // A "]" inside a value does not spoil the next tag's name.
+      {"[Event \"x]y\"]\n[Result \"0-1\"]\n1. e4 e5 0-1\n", "e4:1/0/1/0 e4.e5:1/0/1/0"},
+      // After its plies a game is skipped up to a line that starts with "[".
+      {"1. e4 e5 2. Nf3 *\n1. d4 d5 *\n[Event \"x\"]\n1. c4 c5 *\n",
+       "e4:1/0/0/0 e4.e5:1/0/0/0 c4:1/0/0/0 c4.c5:1/0/0/0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scan(c[0], 2), c[1]) << c[0];
+  EXPECT_EQ(scan(EXAMPLE, 0), "");
+  std::string moves;   // a depth above 32 is 32
+  for (int i = 1; i <= 40; i++) moves += std::to_string(i) + ". a b ";
+  const std::string deep = scan(moves + "*\n", 50);
+  EXPECT_EQ(std::count(deep.begin(), deep.end(), ' '), 31);
+}
+
+// The list holds, in order, what merging every prefix into a plain list of
+// whole sequences gives.
+TEST(BookBuilding, ListMatchesPlainListOfSequences) {
+  std::mt19937 rng(5);
+  ChessGameOpeningList list;
+  std::vector<std::pair<std::string, std::vector<u32>>> plain;   // moves, {count, white wins}
+  for (int game = 0; game < 3000; game++) {
+    ChessGameOpening line{};
+    line.nbMoves = rng() % 7;
+    line.whiteWins = rng() % 2;
+    std::string sequence;
+    for (u32 i = 0; i < line.nbMoves; i++) {
+      snprintf(line.moves[i].text, sizeof line.moves[i].text, "%c%s", "abc"[rng() % 3], rng() % 2 ? "+" : "");
+      sequence += std::string(line.moves[i].text) + " ";
+      auto at = std::find_if(plain.begin(), plain.end(), [&](const auto& e) { return e.first == sequence; });
+      if (at == plain.end()) plain.push_back({sequence, {1, line.whiteWins}});
+      else at->second = {at->second[0] + 1, at->second[1] + line.whiteWins};
+    }
+    list.addOpening(line);
+  }
+  ASSERT_EQ(list.entries.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); i++) {
+    const ChessGameOpeningList::Entry& e = list.entries[i];
+    const std::string parent = e.parent == ChessGameOpeningList::NO_PARENT ? "" : plain[e.parent].first;
+    EXPECT_EQ(parent + e.text + " ", plain[i].first);
+    EXPECT_EQ(std::vector<u32>({e.count, e.whiteWins}), plain[i].second);
+  }
+}
+
+TEST(BookBuilding, BookBytesOfSmallCollections) {
+  TempDir dir;
+  auto board = newTestBoard();
+  const u64 start = board->currentNode.hashKey;
+  ASSERT_TRUE(playMoves(*board, {"e2e4"}));
+  const u64 afterE4 = board->currentNode.hashKey;
+  auto push = [](unsigned from, unsigned to) { return (u32)ChessMove::make(from, to, PAWN, 0, 0, MOVE_DOUBLE_PUSH); };
+  const u32 e4 = push(sq("e2"), sq("e4")), e5 = push(sq("e7"), sq("e5")), c5 = push(sq("c7"), sq("c5"));
+  // The layout: header, then nodes by key, each with its move records.
+  auto file = [](std::map<u64, std::vector<std::vector<u32>>> nodes) {
+    std::string s = "BOOK";
+    auto put = [&s](u64 v, int bytes) {
+      for (int i = 0; i < bytes; i++) s += (char)(v >> (8 * i));
+    };
+    put(0x00010001, 4);
+    put(nodes.size(), 4);
+    for (const auto& n : nodes) {
+      put(n.first, 8);
+      put(n.second.size(), 4);
+      for (const auto& m : n.second) put(m[0], 4), put(m[1], 4), put(m[2], 1), put(m[3], 1);
+    }
+    return s;
+  };
+  auto build = [&](const std::string& pgn, int depth, int count) {
+    auto b = newTestBoard();
+    EXPECT_EQ(b->buildOpeningBook(dir.write("g.pgn", pgn), dir.path + "/b.bin", depth, count), BOOK_BUILT);
+    return TempDir::read(dir.path + "/b.bin");
+  };
+  const std::string count1 = file({{start, {{e4, 3, 66, 33}}}, {afterE4, {{e5, 2, 50, 50}, {c5, 1, 100, 0}}}});
+  const std::string count2 = file({{start, {{e4, 3, 66, 33}}}, {afterE4, {{e5, 2, 50, 50}}}});
+  EXPECT_EQ(count1.size(), 66u);
+  EXPECT_EQ(count2.size(), 56u);
+  EXPECT_EQ(build(EXAMPLE, 2, 1), count1);
+  EXPECT_EQ(build(EXAMPLE, 2, 2), count2);
+  EXPECT_EQ(build(EXAMPLE, 0, 1), file({}));
+  EXPECT_EQ(build(EXAMPLE, 2, -1), file({}));   // a negative count retains nothing
+  // A sequence stops at its first text that names no legal move (Qh4
+  // through the e7 pawn; O-O+), and adds nothing for it or after it.
+  EXPECT_EQ(build("1. e4 Qh4 2. Nf3 *\n", 3, 1), file({{start, {{e4, 1, 0, 0}}}}));
+  EXPECT_EQ(build("1. O-O+ e5 *\n", 2, 1), file({}));
+
+  // The program writes the same bytes and exits 1. A PGN it cannot read
+  // leaves the book alone; a book it cannot write completely is reported:
+  // exit 0 and one line on standard error.
+  const std::string book = dir.path + "/tool.bin", games = dir.write("tool.pgn", EXAMPLE);
+  auto tool = [&](const std::string& in, const std::string& out, int code, const std::string& err) {
+    auto r = testsupport::runCommand({testsupport::programPath(), "-buildbook", in, out, "2", "1"},
+                                     std::chrono::seconds(60));
+    EXPECT_EQ(r.status.code, code) << in << " " << out;
+    EXPECT_EQ(r.out + r.err, err);
+  };
+  tool(games, book, 1, "");
+  for (const std::string& in : {dir.path + "/missing.pgn", dir.folder("folder")})
+    tool(in, book, 0, "ERROR : cannot read " + in + " !\n");
+  EXPECT_EQ(TempDir::read(book), count1);
+  for (const std::string& out : {dir.path + "/no/dir.bin", dir.path + "/folder", std::string("/dev/full")})
+    tool(games, out, 0, "ERROR : cannot write " + out + " !\n");
+}
+
+// The same book as replaying every retained sequence move by move from a
+// new game; a book loaded before keeps its moves and their statistics.
+TEST(BookBuilding, SameBookAsTheStepwiseBuild) {
+  TempDir dir;
+  const std::string pgn = dir.path + "/seeded.pgn";
+  ASSERT_TRUE(bookbench::writeSeededPgn(pgn, 400, 40, 11));
+  for (int count : {1, 2, 5}) {
+    ASSERT_TRUE(bookbench::stepwiseBuildBook(pgn, dir.path + "/stepwise.bin", 14, count));
+    auto board = newTestBoard();
+    ASSERT_EQ(board->buildOpeningBook(pgn, dir.path + "/fast.bin", 14, count), BOOK_BUILT);
+    EXPECT_EQ(TempDir::read(dir.path + "/fast.bin"), TempDir::read(dir.path + "/stepwise.bin")) << count;
+  }
+  auto board = newTestBoard();
+  const u64 start = board->currentNode.hashKey;
+  const ChessMove a3 = ChessMove::make(sq("a2"), sq("a3"), PAWN);
+  board->openingBook.addNode(start, a3, 7, 1, 2);
+  ASSERT_EQ(board->buildOpeningBook(pgn, dir.path + "/merged.bin", 6, 1), BOOK_BUILT);
+  const ChessOpeningBookNode* node = board->openingBook.findPositionFast(start);
+  ASSERT_TRUE(node && node->count > 1);
+  auto kept = std::find_if(node->moves, node->moves + node->count, [&](const ChessOpeningBookMove& m) { return m.move == a3; });
+  EXPECT_EQ(kept->games * 10000 + kept->whitePercent * 100 + kept->blackPercent, 70102u);
+}
+
+// A book of the ECO collection holds only legal moves of the positions its
+// lines reach, and the program, given it over UCI, answers every one of
+// those positions at once with a move of its node.
+TEST(BookBuilding, EcoCollectionOverUci) {
+  const char* const ECO = "/usr/share/pgn-extract/eco.pgn";
+  ChessGameLibrary eco;
+  if (!eco.load(ECO)) GTEST_SKIP() << ECO << " missing (Debian package pgn-extract)";
+  ASSERT_EQ(eco.gameList.size(), 2014u);
+  TempDir dir;
+  const std::string book = dir.path + "/eco.bin";
+  auto board = newTestBoard();
+  ASSERT_EQ(board->buildOpeningBook(ECO, book, 10, 1), BOOK_BUILT);
+
+  // The positions the lines reach in 10 plies: legal moves and a path.
+  std::map<u64, std::pair<std::set<u32>, std::string>> reached;
+  for (const ChessGame* game : eco.gameList) {
+    board->newGame();
+    std::string path;
+    for (size_t i = 0; i < game->moves.size() && i < 10; i++) {
+      auto& here = reached[board->currentNode.hashKey];
+      for (ChessMove m : legalMoves(board->currentNode)) here.first.insert(m);
+      here.second = path;
+      ChessGameMove text = game->moves[i];
+      ChessMove m;
+      if (!board->createMove(text.text, m)) break;
+      path += " " + coord(m);
+      ASSERT_TRUE(playMoves(*board, {coord(m).c_str()}));
+    }
+  }
+  const std::vector<ChessOpeningBookNode>& nodes = board->openingBook.nodes;
+  ASSERT_GT(nodes.size(), 500u);
+  e2e::Session uci;
+  uci.handshake();
+  uci.sendAll({"setoption name Book File value " + book, "setoption name OwnBook value true"});
+  for (const ChessOpeningBookNode& node : nodes) {
+    ASSERT_TRUE(reached.count(node.key));
+    const auto& [legal, path] = reached[node.key];
+    std::set<std::string> inNode;
+    for (u32 i = 0; i < node.count; i++) {
+      EXPECT_TRUE(legal.count(node.moves[i].move)) << path;
+      inNode.insert(coord(node.moves[i].move));
+    }
+    uci.sendAll({"position startpos" + (path.empty() ? "" : " moves" + path), "go movetime 600000"});
+    const e2e::Answer a = uci.waitBestMove(e2e::scaled(20000));
+    EXPECT_TRUE(inNode.count(a.bestmove)) << path << " -> " << a.line;
+  }
+  EXPECT_TRUE(e2e::endedCleanly(uci.quit()));
+}
