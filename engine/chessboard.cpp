@@ -79,6 +79,7 @@ ChessBoard::ChessBoard() {
   pollPeriod = moveTime = 0;
   restartPollCount();
   nodeLimit = 0;
+  extraLimits = 0;
   movesToGo = 0;
   timeIncrement[BLACK] = timeIncrement[WHITE] = 0;
   curMoveIndex = 0;
@@ -184,6 +185,7 @@ void ChessBoard::newGame() {
   // 3. Engine defaults: five-minute clocks, five seconds per move.
   initialTime = 300000;
   searchMode = MODE_MOVETIME;
+  extraLimits = 0;
   depthLimit = 8;
   maxDepth = 64;
   pollPeriod = 30000;

@@ -29,6 +29,8 @@ enum {
 
 // Search modes.
 enum { MODE_DEPTH = 0, MODE_NODES = 1, MODE_MOVETIME = 3, MODE_CLOCK = 5, MODE_INFINITE = 7 };
+// The bit of a search mode in a set of limits (ChessBoard::extraLimits).
+constexpr u32 limitBit(int mode) { return 1u << mode; }
 
 // Nodes searched in the current think.
 extern u64 countNodes;
@@ -79,6 +81,10 @@ public:
   u32 pollEvent;
   u32 moveTime;
   u64 nodeLimit;
+  // Limits that bound a think beside the one of searchMode, as limitBit of
+  // MODE_DEPTH (depthLimit), MODE_NODES (nodeLimit) and MODE_MOVETIME
+  // (moveTime): the think ends at the first limit it reaches.
+  u32 extraLimits;
   i32 movesToGo;
   i32 timeIncrement[2];
   u32 curMoveIndex;

@@ -15,25 +15,26 @@ int ChessBoard::checkSearchLimits() {
   const bool tick = pollCounter >= pollPeriod;
   const bool clock = tick || (pollCounter & CLOCK_CHECK_MASK) == 0;
   if (tick) pollCounter -= pollPeriod;
+  const bool nodeBound = searchMode == MODE_NODES || (extraLimits & limitBit(MODE_NODES));
+  const bool timeBound = searchMode == MODE_MOVETIME || searchMode == MODE_CLOCK ||
+                         (extraLimits & limitBit(MODE_MOVETIME));
 
   // 1. The next call that needs this path: every one under a node limit,
   //    else the earlier of the next tick and the next clock reading.
-  if (searchMode == MODE_NODES) {
+  if (nodeBound) {
     pollEvent = 0;
   } else {
     const u32 nextClock = (pollCounter | CLOCK_CHECK_MASK) + 1;
     pollEvent = nextClock < pollPeriod ? nextClock : pollPeriod;
   }
 
-  // 2. Limits of the mode; a ponder search and an infinite search have
+  // 2. Limits of the think; a ponder search and an infinite search have
   //    none: they end only on a command. The node limit is tested on every
-  //    call, the clock on every tick and in between every
+  //    call, the time limit on every tick and in between every
   //    CLOCK_CHECK_MASK + 1 calls.
   if (!ponderSearch) {
-    const bool reached = searchMode == MODE_NODES
-                             ? countNodes >= nodeLimit
-                             : searchMode != MODE_DEPTH && searchMode != MODE_INFINITE && clock &&
-                                   elapsedMicroseconds(startTime) >= timeLimit;
+    const bool reached = (nodeBound && countNodes >= nodeLimit) ||
+                         (timeBound && clock && elapsedMicroseconds(startTime) >= timeLimit);
     if (reached) stopSearch = STOP_PLAY;
   }
 

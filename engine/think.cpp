@@ -169,6 +169,7 @@ int ChessBoard::ThreadComputerPlay() {
     settings.remainingMs = remainingTime[node.sideToMove];
     settings.incrementMs = timeIncrement[node.sideToMove];
     settings.movesToGo = movesToGo;
+    settings.extraLimits = extraLimits;
     ThinkBudget budget = thinkBudget(settings);
     timeLimit = budget.timeLimit;
     if (searchMode == MODE_CLOCK)

@@ -68,6 +68,17 @@ ThinkBudget thinkBudget(const ThinkSettings& settings) {
     default:  // node count, and modes that set no limit
       break;
   }
+
+  // Limits beside the mode's own: a depth bounds the iterations, a fixed
+  // time per move the time, whichever the mode's own limit is.
+  if (settings.extraLimits & limitBit(MODE_DEPTH))
+    budget.depthBound = std::min(budget.depthBound, clampSearchDepth(settings.depthLimit));
+  if (settings.extraLimits & limitBit(MODE_MOVETIME)) {
+    const u32 limit = moveTimeLimit(settings.moveTime);
+    const bool ownTime = settings.searchMode == MODE_MOVETIME || settings.searchMode == MODE_CLOCK;
+    budget.timeLimit = ownTime ? std::min(budget.timeLimit, limit) : limit;
+    budget.timed = true;
+  }
   return budget;
 }
 

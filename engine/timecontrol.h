@@ -43,6 +43,7 @@ struct ThinkSettings {
   float remainingMs;  // clock of the side to move
   i32 incrementMs;    // increment of the side to move
   i32 movesToGo;
+  u32 extraLimits;  // limits beside the mode's own (limitBit of a mode)
 };
 
 struct ThinkBudget {
@@ -52,7 +53,8 @@ struct ThinkBudget {
   bool finishFirstIteration;  // no hard limit until iteration 1 is done
 };
 
-// The time limit and depth bound of a think in the given mode.
+// The time limit and depth bound of a think in the given mode, with the
+// limits that bound it beside the mode's own.
 ThinkBudget thinkBudget(const ThinkSettings& settings);
 
 // Reasons for which the clock-mode rules end a think (a set of bits).

@@ -214,7 +214,9 @@ void ChessBoardUCI::onNextPlayer() {}
 
 int ChessBoardUCI::onComputerThinkPV(int depth, PLine& pv, unsigned long long nodes,
                                      double microseconds) {
-  if (!showthinking) return 0;
+  const bool shown =
+      guiMode == GUI_WINBOARD && !testSuiteMode ? winboardThinkingShown() : showthinking != 0;
+  if (!shown) return 0;
   int score = pv.moves[0].score;
   u32 length = legalLineLength(currentNode, pv);
   if (testSuiteMode) {

@@ -38,7 +38,7 @@ extern int pondering;         // the user interface allows pondering
 extern int pondernextmove;    // the running (or last) think is a ponder search
 extern ChessMove movePonder;  // the reply the engine expects and ponders on
 extern int asknewgame;        // a new game waits for the running think to end
-extern int showthinking;      // thinking output on
+extern int showthinking;      // thinking output on (WinBoard: after "post")
 
 // Reads one line (a line kept back during a think comes first once no think
 // runs) and dispatches it. 0 when no line could be read: the end of input,

@@ -15,7 +15,11 @@ void normalizeCommandLine(char* line) {
   // 1. The end of the line, so that every run of blanks left below stands
   //    between two tokens.
   size_t length = strlen(line);
-  while (length > 0 && (isBlankOrTab(line[length - 1]) || line[length - 1] == '\r')) length--;
+  bool blankAtEnd = false;
+  while (length > 0 && (isBlankOrTab(line[length - 1]) || line[length - 1] == '\r')) {
+    blankAtEnd = blankAtEnd || isBlankOrTab(line[length - 1]);
+    length--;
+  }
   line[length] = '\0';
 
   // 2. The tokens, one blank apart, from the first one on; an option's value
@@ -35,6 +39,12 @@ void normalizeCommandLine(char* line) {
       return;
     }
   }
+
+  // 3. A FEN that ends the line keeps one blank after it when the line had
+  //    one: the FEN reader takes a FEN that stops after its en-passant field
+  //    only with that blank. The line lost at least that character above.
+  if (blankAtEnd && (startsWith(line, "position fen ") || startsWith(line, "setboard ")))
+    *out++ = ' ';
   *out = '\0';
 }
 

@@ -10,7 +10,9 @@
 // end), blanks and tabs before the first token dropped, and every run of
 // blanks and tabs between two tokens made one blank. The value of a
 // "setoption" line, the text after its "value" token, keeps its inner
-// blanks and tabs as sent, since a file name may hold them.
+// blanks and tabs as sent, since a file name may hold them. The FEN of a
+// "position fen" or "setboard" line that ends the line keeps one blank after
+// it when the line had blanks or tabs there, as the FEN reader needs it.
 void normalizeCommandLine(char* line);
 
 // True when text starts with prefix.

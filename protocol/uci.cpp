@@ -218,7 +218,13 @@ int parseUCI(char* line) {
       parseGoUCI(line);
       Log::print(2, board->currentNode.sideToMove == WHITE ? "WHITE to play" : "BLACK to play");
       if (pondernextmove) board->ponderEnabled = 1;
+      // The think plays its move on the board; the user interface plays it
+      // in its own "position" line, so the board goes back to the position
+      // it set up, and a "go" without a new "position" searches that again.
+      const u32 setUp = board->curMoveIndex;
       board->computerPlay(pondernextmove);
+      while (board->curMoveIndex > setUp && board->takeBack()) {
+      }
     }
   } else if (startsWith(line, "debug ")) {
     // accepted, no effect
@@ -231,58 +237,51 @@ int parseUCI(char* line) {
 }
 
 int parseGoUCI(char* line) {
-  // 1. Nothing of the previous "go" but its search mode carries over.
+  // 1. Nothing of the previous "go" but its limits carries over.
   pondernextmove = 0;
   board->movesToGo = 0;
   board->timeIncrement[BLACK] = 0;
   board->timeIncrement[WHITE] = 0;
-  bool modeGiven = false;
-  bool infinite = false;
+  u32 named = 0;  // limitBit of every mode the line names a limit of
+  i32 depth = 0;
+  u64 nodes = 0;
+  u32 moveTime = 0;
 
   // 2. Tokens after the first blank, if any. A value keyword reads the text
   //    after its blank up to the next blank; the scan then resumes after the
   //    next blank that follows the value, or, for any other token, after the
-  //    next blank that follows the token's start. "infinite" wins over the
-  //    clock keywords of its line, before or after it; otherwise the last
-  //    mode keyword sets the mode.
+  //    next blank that follows the token's start.
   const char* p = strchr(line, ' ');
   while (p) {
     p++;
     const char* value = nullptr;
     if (startsWith(p, "infinite")) {
-      board->setEngineSearchMode(MODE_INFINITE, 0, 0);
-      modeGiven = true;
-      infinite = true;
+      named |= limitBit(MODE_INFINITE);
     } else if (startsWith(p, "ponder")) {
       pondernextmove = 1;
     } else if (startsWith(p, "depth ")) {
       value = p + 6;
-      board->setEngineSearchMode(
-          MODE_DEPTH, static_cast<int>(clampNumber(readGoValue(value), INT_MIN, INT_MAX)), 0);
-      modeGiven = true;
+      depth = static_cast<i32>(clampNumber(readGoValue(value), INT_MIN, INT_MAX));
+      named |= limitBit(MODE_DEPTH);
     } else if (startsWith(p, "nodes ")) {
       value = p + 6;
-      board->setEngineSearchMode(MODE_NODES, 0, 0);
-      board->nodeLimit = static_cast<u64>(clampNumber(readGoValue(value), 0, LLONG_MAX));
-      modeGiven = true;
+      nodes = static_cast<u64>(clampNumber(readGoValue(value), 0, LLONG_MAX));
+      named |= limitBit(MODE_NODES);
     } else if (startsWith(p, "movetime ")) {
       value = p + 9;
       long long ms = clampNumber(readGoValue(value), 0, LLONG_MAX / 1000);
-      board->setEngineSearchMode(MODE_MOVETIME, 0, 0);
-      board->moveTime = static_cast<u32>(clampNumber(ms * 1000, 0, UINT32_MAX));
-      modeGiven = true;
+      moveTime = static_cast<u32>(clampNumber(ms * 1000, 0, UINT32_MAX));
+      named |= limitBit(MODE_MOVETIME);
     } else if (startsWith(p, "movestogo ")) {
       value = p + 10;
       board->movesToGo = static_cast<i32>(clampNumber(readGoValue(value), 0, INT_MAX));
-      if (!infinite) board->setEngineSearchMode(MODE_CLOCK, 0, 0);
-      modeGiven = true;
+      named |= limitBit(MODE_CLOCK);
     } else if (startsWith(p, "wtime ") || startsWith(p, "btime ")) {
       value = p + 6;
       int side = p[0] == 'w' ? WHITE : BLACK;
       board->remainingTime[side] =
           static_cast<float>(clampNumber(readGoValue(value), 0, LLONG_MAX));
-      if (!infinite) board->setEngineSearchMode(MODE_CLOCK, 0, 0);
-      modeGiven = true;
+      named |= limitBit(MODE_CLOCK);
     } else if (startsWith(p, "winc ") || startsWith(p, "binc ")) {
       value = p + 5;
       int side = p[0] == 'w' ? WHITE : BLACK;
@@ -291,9 +290,26 @@ int parseGoUCI(char* line) {
     p = strchr(value ? value : p, ' ');
   }
 
-  // 3. Without a mode keyword the previous mode stays, except an infinite
-  //    search, which only an explicit "infinite" may start.
-  if (!modeGiven && board->searchMode == MODE_INFINITE)
+  // 3. The mode. "infinite" searches until "stop" whatever else the line
+  //    says. Otherwise the clock, then a fixed time per move, then a node
+  //    count, then a depth: a time mode budgets the think with its own
+  //    rules. Every other limit of the line bounds the search beside it,
+  //    so that the think ends at the first limit it reaches.
+  static const int modesByRank[] = {MODE_INFINITE, MODE_CLOCK, MODE_MOVETIME, MODE_NODES,
+                                    MODE_DEPTH};
+  for (int mode : modesByRank) {
+    if (!(named & limitBit(mode))) continue;
+    board->setEngineSearchMode(mode, 0, 0);
+    board->extraLimits = mode == MODE_INFINITE ? 0 : named & ~limitBit(mode);
+    if (named & limitBit(MODE_DEPTH)) board->depthLimit = depth;
+    if (named & limitBit(MODE_NODES)) board->nodeLimit = nodes;
+    if (named & limitBit(MODE_MOVETIME)) board->moveTime = moveTime;
+    return 1;
+  }
+
+  // 4. Without a limit the previous ones stay, except an infinite search,
+  //    which only an explicit "infinite" may start.
+  if (board->searchMode == MODE_INFINITE)
     board->setEngineSearchMode(MODE_MOVETIME, NEW_GAME_MOVE_TIME, 0);
   return 1;
 }

@@ -130,6 +130,9 @@ void setUpEngine() {
     board->unloadOpeningBook();
   }
   winboard_forcemode = 0;
+  // No thinking output until the user interface asks for it with "post":
+  // one that never does would read the thinking lines as moves.
+  showthinking = 0;
 
   sendCommand(
       "feature setboard=1 myname=\"Quarvel %s\" analyze=1 ping=1 draw=0 sigint=0 "

@@ -80,6 +80,10 @@ void winboardMovePlayed(const char* moveText);
 // miss, the user's move (pondernewmove) is to be played next.
 void winboardPonderStopped();
 
+// True when thinking lines are written: after "post" (until "nopost"), and
+// in analysis mode whatever "post" says, since there they are the analysis.
+bool winboardThinkingShown();
+
 // The thinking line of a finished iteration: depth, score, time in
 // centiseconds, nodes and the principal variation.
 void winboardThinkingLine(int depth, int score, const PLine& pv, u32 length,

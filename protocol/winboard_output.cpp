@@ -10,6 +10,7 @@
 #include "protocol/chessboarduci.h"
 #include "protocol/commandloop.h"
 #include "protocol/winboard.h"
+#include "protocol/winboard_parts.h"
 
 void winboardMovePlayed(const char* moveText) {
   sendCommand("move %s", moveText);
@@ -29,6 +30,8 @@ void winboardPonderStopped() {
   }
   scheduleWinboardFollowUp(FOLLOW_MISSED_MOVE);
 }
+
+bool winboardThinkingShown() { return showthinking || winboard::analyzing; }
 
 void winboardThinkingLine(int depth, int score, const PLine& pv, u32 length,
                           unsigned long long nodes, double microseconds) {
