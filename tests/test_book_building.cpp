@@ -361,12 +361,13 @@ TEST(BookBuilding, NulSeparatorAndPromotionLetterThroughTheTool) {
   EXPECT_TRUE(e2e::endedCleanly(uci.quit()));
 }
 
-// Move text as the PGN standard writes it, from one file of cases: each
-// case, and the whole file with its "%" lines, builds the book of the games
-// its "% expect" lines give in plain PGN.
-TEST(BookBuilding, StandardPgnThroughTheTool) {
-  QUARVEL_REQUIRE_DATA("pgn_standard_cases.pgn");
-  const std::string file = TempDir::read(testsupport::dataPath("pgn_standard_cases.pgn"));
+namespace {
+
+// Each case of a file of cases, and the whole file with its "%" lines,
+// built by the program's tool at depth 10 and the given count: the book of
+// the games its "% expect" lines give in plain PGN.
+void expectBooksOfCases(const std::string& name, size_t caseCount, int count) {
+  const std::string file = TempDir::read(testsupport::dataPath(name));
   std::vector<std::array<std::string, 3>> cases;  // name, case text, expected games
   std::istringstream lines(file);
   std::string all;
@@ -379,15 +380,31 @@ TEST(BookBuilding, StandardPgnThroughTheTool) {
     else if (!cases.empty())
       cases.back()[1] += line + "\n";
   }
-  ASSERT_EQ(cases.size(), 9u);
+  ASSERT_EQ(cases.size(), caseCount) << name;
   cases.push_back({"the whole file", file, all});
   TempDir dir;
-  auto book = [&](const std::string& pgn, const std::string& name) {
-    const std::string path = dir.path + "/" + name + ".bin";
-    EXPECT_EQ(buildBookTool(dir.write(name + ".pgn", pgn), path, 10, 1).status.code, 1);
+  auto book = [&](const std::string& pgn, const std::string& kind) {
+    const std::string path = dir.path + "/" + kind + ".bin";
+    EXPECT_EQ(buildBookTool(dir.write(kind + ".pgn", pgn), path, 10, count).status.code, 1);
     return TempDir::read(path);
   };
-  for (const auto& c : cases) EXPECT_TRUE(book(c[1], "case") == book(c[2], "expected")) << c[0];
+  for (const auto& c : cases)
+    EXPECT_TRUE(book(c[1], "case") == book(c[2], "expected")) << name << ": " << c[0];
+}
+
+}  // namespace
+
+// Move text as the PGN standard writes it.
+TEST(BookBuilding, StandardPgnThroughTheTool) {
+  QUARVEL_REQUIRE_DATA("pgn_standard_cases.pgn");
+  expectBooksOfCases("pgn_standard_cases.pgn", 9, 1);
+}
+
+// Every token that is no move number, NAG, glyph, mark or result is the
+// next ply's move.
+TEST(BookBuilding, MoveNumbersOptionalThroughTheTool) {
+  QUARVEL_REQUIRE_DATA("pgn_move_number_cases.pgn");
+  expectBooksOfCases("pgn_move_number_cases.pgn", 4, 1);
 }
 
 // A full position keeps the moves of most games: a move of more games than
