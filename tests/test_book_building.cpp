@@ -196,20 +196,36 @@ TEST(BookBuilding, BookBytesOfSmallCollections) {
     tool(games, out, 0, "ERROR : cannot write " + out + " !\n");
 }
 
-// The same book as replaying every retained sequence move by move from a
-// new game, also where positions are full (the ECO collection's first
-// moves); a book loaded before keeps its moves and their statistics.
+// The same book as replaying every retained line move by move from a new
+// game, also where positions are full (the ECO collection's first moves)
+// and where a third of the moves carry a glyph, which changes nothing; a
+// book loaded before keeps its moves and their statistics.
 TEST(BookBuilding, SameBookAsTheStepwiseBuild) {
   TempDir dir;
   const std::string pgn = dir.path + "/seeded.pgn", eco = "/usr/share/pgn-extract/eco.pgn";
   ASSERT_TRUE(bookbench::writeSeededPgn(pgn, 400, 40, 11));
-  for (auto [games, depth, count] : {std::make_tuple(pgn, 14, 1), std::make_tuple(pgn, 14, 2),
-                                     std::make_tuple(pgn, 14, 5), std::make_tuple(eco, 2, 1)}) {
+  std::string glyphs;
+  std::mt19937 rng(3);
+  std::istringstream seeded(TempDir::read(pgn));
+  for (std::string line; std::getline(seeded, line); glyphs += "\n") {
+    std::istringstream tokens(line);
+    for (std::string t; tokens >> t; glyphs += t + " ")
+      if (line[0] != '[' && isalpha((unsigned char)t[0]) && rng() % 3 == 0) t += "!";
+  }
+  const std::string varied = dir.write("varied.pgn", glyphs);
+  for (auto [games, depth, count] :
+       {std::make_tuple(pgn, 14, 1), std::make_tuple(pgn, 14, 2), std::make_tuple(pgn, 14, 5),
+        std::make_tuple(varied, 14, 1), std::make_tuple(varied, 14, 2),
+        std::make_tuple(varied, 14, 5), std::make_tuple(eco, 2, 1)}) {
     ASSERT_TRUE(bookbench::stepwiseBuildBook(games, dir.path + "/stepwise.bin", depth, count));
     auto board = newTestBoard();
     ASSERT_EQ(board->buildOpeningBook(games, dir.path + "/fast.bin", depth, count), BOOK_BUILT);
     EXPECT_EQ(TempDir::read(dir.path + "/fast.bin"), TempDir::read(dir.path + "/stepwise.bin"))
         << games << " " << count;
+    if (games != varied) continue;
+    ASSERT_TRUE(bookbench::stepwiseBuildBook(pgn, dir.path + "/plain.bin", depth, count));
+    EXPECT_TRUE(TempDir::read(dir.path + "/fast.bin") == TempDir::read(dir.path + "/plain.bin"))
+        << "glyphs change the book at count " << count;
   }
   auto board = newTestBoard();
   const u64 start = board->currentNode.hashKey;
@@ -398,6 +414,13 @@ void expectBooksOfCases(const std::string& name, size_t caseCount, int count) {
 TEST(BookBuilding, StandardPgnThroughTheTool) {
   QUARVEL_REQUIRE_DATA("pgn_standard_cases.pgn");
   expectBooksOfCases("pgn_standard_cases.pgn", 9, 1);
+}
+
+// One move written in different ways is one line of the book: its games
+// and results add up before the count is applied.
+TEST(BookBuilding, MoveSpellingsThroughTheTool) {
+  QUARVEL_REQUIRE_DATA("pgn_move_spelling_cases.pgn");
+  expectBooksOfCases("pgn_move_spelling_cases.pgn", 4, 2);
 }
 
 // Every token that is no move number, NAG, glyph, mark or result is the
