@@ -1,23 +1,28 @@
-// Opening-book building: the sequences that enough games of a PGN
-// collection begin with are replayed from the start position, and each
-// (position, move) pair joins the book with the statistics of the first
-// sequence, in list order, that plays it.
+// Opening-book building: the sequences of a PGN collection are read as
+// moves from the start position, the sequences that play the same moves
+// (however their texts write them: e4 and e4!, O-O and 0-0, Bb5+ and Bb5,
+// e8=Q and e8Q) are merged into one line with the games and results of
+// all, standing in the list where the first of them stood, and every
+// (position, move) pair of the lines that enough games begin with joins
+// the book with the statistics of the first line, in list order, that
+// plays it.
 //
-// Every sequence stands in the list after the shorter ones it extends, and
+// Every line stands in the list after the shorter ones it extends, and
 // those are retained whenever it is (their game counts are at least its
-// own). So the pairs of a sequence before its last move were all offered to
-// the book already, with a shorter sequence's statistics, and offering them
+// own). So the pairs of a line before its last move were all offered to
+// the book already, with a shorter line's statistics, and offering them
 // again changes nothing: a pair keeps its first statistics, and one that a
 // full node dropped or let go had no more games than the node's least
 // played move, a count that only grows while the node stays full, so the
-// fewer games of the longer sequence are dropped again. Each retained
-// sequence therefore adds exactly one pair, its last move from the position
-// after the others. The build replays the tree of sequences once, depth
-// first, to find those pairs, then adds them in list order; the book file
-// is the same as that of replaying every sequence move by move from a new
-// game.
+// fewer games of the longer line are dropped again. Each retained line
+// therefore adds exactly one pair, its last move from the position after
+// the others. The build replays the tree of sequences once, depth first,
+// to merge the lines and find those pairs, then adds them in list order;
+// the book file is the same as that of replaying every retained line move
+// by move from a new game.
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/chessboard.h"
@@ -26,31 +31,30 @@
 namespace {
 
 // One pair to add: the key of the position, the move, and the list index of
-// the sequence whose last move it is (which fixes the order of adding).
+// the line whose last move it is (which fixes the order of adding).
 struct BookPair {
   u64 key;
   u32 order;
   ChessMove move;
 };
 
-// The retained sequences as a tree: the first child and the next sibling of
-// every entry, NO_PARENT for none; the root (the empty sequence) is the
-// slot after the last entry.
+// The sequences of the list as a tree: the first child and the next sibling
+// of every entry, NO_PARENT for none, each entry's children in list order;
+// the root (the empty sequence) is the slot after the last entry.
 struct SequenceTree {
   std::vector<u32> firstChild, nextSibling;
   u32 root;
 
-  SequenceTree(const ChessGameOpeningList& list, u32 minCount) {
+  explicit SequenceTree(const ChessGameOpeningList& list) {
     const u32 n = (u32)list.entries.size();
     root = n;
     firstChild.assign(n + 1, ChessGameOpeningList::NO_PARENT);
     nextSibling.assign(n, ChessGameOpeningList::NO_PARENT);
     for (u32 i = n; i-- > 0;) {
-      const ChessGameOpeningList::Entry& e = list.entries[i];
-      if (e.count < minCount) continue;
-      const u32 parent = e.parent == ChessGameOpeningList::NO_PARENT ? root : e.parent;
-      nextSibling[i] = firstChild[parent];
-      firstChild[parent] = i;
+      const u32 parent = list.entries[i].parent;
+      const u32 at = parent == ChessGameOpeningList::NO_PARENT ? root : parent;
+      nextSibling[i] = firstChild[at];
+      firstChild[at] = i;
     }
   }
 };
@@ -65,50 +69,87 @@ void resetGame(ChessBoard& board) {
   board.buildLegalMoves();
 }
 
-// Replays the tree depth first from the start position. A move text that
-// cannot be read as a legal move of its position ends its sequence and
-// every longer one: nothing is added for it or after it.
-std::vector<BookPair> replaySequences(ChessBoard& board, const ChessGameOpeningList& list,
-                                      const SequenceTree& tree) {
-  const u32 NONE = ChessGameOpeningList::NO_PARENT;
-  ChessBoardNode& node = board.currentNode;
-  std::vector<BookPair> pairs;
-  std::vector<BookPair> path;  // the sequence on the board, one pair a ply
-  u32 next = tree.firstChild[tree.root];
-  for (;;) {
-    if (next == NONE) {
-      // 1. No more sequences below the one on the board: take its last move
-      //    back and go on with its next sibling.
-      if (path.empty()) break;
-      const BookPair done = path.back();
-      path.pop_back();
-      node.unMakeMove(done.move);
-      board.buildLegalMoves();
-      next = tree.nextSibling[done.order];
-      continue;
-    }
-    // 2. The entry's last move text against the position on the board.
-    const ChessGameOpeningList::Entry& e = list.entries[next];
-    char text[PGN_MOVE_TEXT_MAX + 1];
-    std::copy(e.text, e.text + sizeof text, text);
-    ChessMove move;
-    if (!board.createMove(text, move)) {
-      Log::print("error, incorrect move : '%s'", text);
-    } else if (node.canMakeMove()) {
-      const BookPair pair = {node.hashKey, next, move};
-      if (node.makeMove(move)) {
-        // 3. Its pair, then the longer sequences from the new position.
-        pairs.push_back(pair);
-        path.push_back(pair);
-        board.buildLegalMoves();
-        next = tree.firstChild[pair.order];
-        continue;
-      }
-      node.unMakeMove(move);
-    }
-    next = tree.nextSibling[next];
+// One way a line's last move is written: a list entry and the move its
+// text names.
+struct Spelling {
+  ChessMove move;
+  u32 entry;
+};
+
+// The depth-first replay of the tree that merges its sequences into lines
+// and collects the pair of every line of at least minCount games. A line
+// is held in the list entry of its first spelling, whose games and results
+// become those of the whole line.
+class LineReplay {
+public:
+  LineReplay(ChessBoard& on, ChessGameOpeningList& of, u32 minGames)
+      : board(on), list(of), tree(of), minCount(minGames), spellings(OPENING_MAX_PLIES + 1) {}
+
+  std::vector<BookPair> run() {
+    const Spelling root = {ChessMove(), tree.root};
+    replay(&root, &root + 1, 0);
+    return std::move(pairs);
   }
-  return pairs;
+
+private:
+  ChessBoard& board;
+  ChessGameOpeningList& list;
+  const SequenceTree tree;
+  const u32 minCount;
+  std::vector<BookPair> pairs;
+  std::vector<std::vector<Spelling>> spellings;  // the next moves, by ply
+
+  void replay(const Spelling* first, const Spelling* last, unsigned ply);
+};
+
+// The lines that extend the line on the board, whose spellings are
+// [first, last), at the given ply.
+void LineReplay::replay(const Spelling* first, const Spelling* last, unsigned ply) {
+  ChessBoardNode& node = board.currentNode;
+  // 1. The next move texts of every spelling, read against the position. A
+  //    text that names no legal move ends its sequence and every longer
+  //    one: nothing is added for it or after it.
+  std::vector<Spelling>& next = spellings[ply];
+  next.clear();
+  for (const Spelling* s = first; s != last; s++) {
+    for (u32 e = tree.firstChild[s->entry]; e != ChessGameOpeningList::NO_PARENT;
+         e = tree.nextSibling[e]) {
+      char text[PGN_MOVE_TEXT_MAX + 1];
+      std::copy(list.entries[e].text, list.entries[e].text + sizeof text, text);
+      ChessMove move;
+      if (board.createMove(text, move))
+        next.push_back({move, e});
+      else
+        Log::print("error, incorrect move : '%s'", text);
+    }
+  }
+  // 2. The spellings of one move side by side, the first in the list first.
+  std::sort(next.begin(), next.end(), [](const Spelling& a, const Spelling& b) {
+    return a.move != b.move ? (u32)a.move < (u32)b.move : a.entry < b.entry;
+  });
+  // 3. Each move's line: its games and results added up in the first
+  //    spelling's entry, before its count is compared; a retained line
+  //    gives its pair and is extended from the position after its move.
+  for (size_t i = 0, j; i < next.size(); i = j) {
+    ChessGameOpeningList::Entry& line = list.entries[next[i].entry];
+    for (j = i + 1; j < next.size() && next[j].move == next[i].move; j++) {
+      const ChessGameOpeningList::Entry& other = list.entries[next[j].entry];
+      line.count += other.count;
+      line.whiteWins += other.whiteWins;
+      line.blackWins += other.blackWins;
+      line.draws += other.draws;
+    }
+    const ChessMove move = next[i].move;
+    if (line.count < minCount || !node.canMakeMove()) continue;
+    const BookPair pair = {node.hashKey, next[i].entry, move};
+    if (node.makeMove(move)) {
+      pairs.push_back(pair);
+      board.buildLegalMoves();
+      replay(&next[i], &next[j], ply + 1);
+    }
+    node.unMakeMove(move);
+    board.buildLegalMoves();
+  }
 }
 
 // Adds the pairs to the book in list order. The book's nodes end up in
@@ -165,11 +206,10 @@ int ChessBoard::buildOpeningBook(const std::string& pgnFile, const std::string& 
     if (!gameLibrary.searchOpening(pgnFile, depth, list)) return BOOK_PGN_UNREADABLE;
     Log::print("Build Opening Book");
 
-    // 2-3. The pairs of the sequences of at least minCount games (compared
+    // 2-3. The pairs of the lines of at least minCount games (compared
     //      unsigned: a negative count retains nothing), added to the book.
-    const SequenceTree tree(list, (u32)minCount);
     resetGame(*this);
-    std::vector<BookPair> pairs = replaySequences(*this, list, tree);
+    std::vector<BookPair> pairs = LineReplay(*this, list, (u32)minCount).run();
     Log::print("Number of interresting opening found = %d", (int)pairs.size());
     addPairs(openingBook, list, pairs);
 

@@ -40,11 +40,13 @@ struct ChessGameOpening {
   u32 draws;
 };
 
-// The distinct move sequences of a collection, each with the games whose
-// line begins with exactly it. A sequence is held as its last move text and
-// the index of the sequence it extends, so that a collection of millions of
-// lines fits; entries stand in the order in which they were first seen, and
-// every sequence stands before the longer ones that begin with it.
+// The distinct move sequences of a collection as their texts write them,
+// each with the games whose line begins with exactly it (the book builder
+// merges the sequences that play the same moves). A sequence is held as its
+// last move text and the index of the sequence it extends, so that a
+// collection of millions of lines fits; entries stand in the order in which
+// they were first seen, and every sequence stands before the longer ones
+// that begin with it.
 class ChessGameOpeningList {
 public:
   static constexpr u32 NO_PARENT = 0xFFFFFFFFu;

@@ -29,8 +29,6 @@ void clearOpening(ChessGameOpening& opening) {
   opening.draws = 0;
 }
 
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
-
 // True when the FEN sets up the start position: its first four fields (the
 // placement, the side to move, castling and en passant) are the start
 // position's; the move counters do not change the position.
@@ -46,23 +44,6 @@ bool isStartPosition(const char* fen) {
   return true;
 }
 
-// True when line, from its "[" to its end, is one whole tag pair: a name,
-// blanks or tabs, the value in double quotes (with \" and \\ escapes), and
-// the closing "]", with nothing after it but blanks or tabs.
-bool isTagPairLine(const char* line) {
-  const char* p = line + 1;
-  const size_t name = strcspn(p, " \t\"]");
-  if (name == 0) return false;
-  p += name;
-  p += strspn(p, " \t");
-  if (*p++ != '"') return false;
-  while (*p && *p != '"') p += p[0] == '\\' && p[1] ? 2 : 1;
-  if (*p++ != '"') return false;
-  p += strspn(p, " \t");
-  if (*p++ != ']') return false;
-  return p[strspn(p, " \t")] == '\0';
-}
-
 class OpeningScanner : public pgn::Machine<OpeningScanner, 4096, true> {
 public:
   OpeningScanner(int maxPlies, ChessGameOpeningList& into) : depth(maxPlies), list(into) {
@@ -76,8 +57,8 @@ public:
   void feed(char c) {
     // Most of a file is the rest of games already collected, where away
     // from a line start only line ends, braces and ";" change anything.
-    if (state == pgn::SKIP && !lineStart && held.empty() && !isLineEnd(c) && c != '{' && c != '}' &&
-        c != ';')
+    if (state == pgn::SKIP && !lineStart && held.empty() && !pgn::isLineEnd(c) && c != '{' &&
+        c != '}' && c != ';')
       return;
     if (!held.empty()) {
       hold(c);
@@ -132,7 +113,7 @@ private:
 
   // The held line ends with c (or has grown too long to be a tag pair).
   void hold(char c) {
-    if (!isLineEnd(c) && held.length + 1 < sizeof held.text) {
+    if (!pgn::isLineEnd(c) && held.length + 1 < sizeof held.text) {
       held.add(c);
       return;
     }
@@ -140,7 +121,7 @@ private:
     const size_t length = held.length;
     memcpy(line, held.text, length + 1);
     held.clear();  // what the line's characters lead to may feed one again
-    if (isLineEnd(c) && isTagPairLine(line)) {
+    if (pgn::isLineEnd(c) && pgn::isTagPairLine(line)) {
       startGame();
       restart();
     }
@@ -154,7 +135,7 @@ private:
 
 inline void OpeningScanner::read(char c) {
   const bool first = lineStart;
-  lineStart = isLineEnd(c);
+  lineStart = pgn::isLineEnd(c);
   // 1. Comments to the end of the line: a line that starts with "%", and
   //    the text after ";" outside a tag and a brace comment, where "{",
   //    "(" and "[" mean nothing. The line end itself is read.

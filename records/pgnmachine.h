@@ -10,22 +10,24 @@
 //
 // The game library's reader reads move text in its own lenient way. The
 // opening-book builder's scan reads it as the PGN standard writes it
-// (Standard): a brace comment ends at its first "}", a NAG leaves whose move
-// comes next as it was, and a tag pair lies on one line, its name ended by
-// a blank, a tab or the opening quote, its value running to the closing
-// quote with \" and \\ escapes.
+// (Standard): a brace comment ends at its first "}", a tag pair lies on one
+// line (read by the tag-pair grammar), and every token of move text that is
+// not a move number, a NAG, a glyph, an en-passant mark or a result is the
+// next ply's move, whatever the numbers say or whether they stand there.
 #pragma once
 
 #include <cstdio>
 
 #include "records/gamelibrary.h"
+#include "records/pgntagpair.h"
 #include "records/pgntext.h"
 
 namespace pgn {
 
 enum State { BETWEEN_GAMES, TAG, VARIATION, COMMENT, MOVE_TEXT, SKIP };
 
-// Sub-states of move text, held in the same flag as the tag's in-quotes flag.
+// Sub-states of the lenient move text, held in the same flag as the tag's
+// in-quotes flag.
 enum { WAIT_NUMBER = 0, WHITE_MOVE = 1, BLACK_MOVE = 2, READ_NAG = 3 };
 // The flag inside a variation of Standard text: in a brace comment there.
 enum { IN_VARIATION_COMMENT = 1 };
@@ -39,9 +41,9 @@ protected:
   int depth = 0;                     // nesting of the comment or variation
   State savedState = BETWEEN_GAMES;  // where the comment or variation began
   int savedFlag = 0;
-  int flagBeforeNag = 0;  // Standard: the sub-state a NAG returns to
   Token<TokenSize> token;
   char tagName[PGN_TAG_TEXT_MAX + 1] = "";
+  TagPairReader tagPair;  // Standard: the tag pair being read
 
   // One character in any state but SKIP, which is the scanner's own.
   void step(char c) {
@@ -64,7 +66,7 @@ protected:
     state = TAG;
     flag = 0;
     token.clear();  // a tag name starts with the tag
-    if (Standard) tagName[0] = '\0';
+    if (Standard) tagPair.start();
   }
 
   // In a brace comment, where no bracket but "}" means anything.
@@ -86,11 +88,14 @@ protected:
     depth = 0;
   }
 
-  // The token is complete: a NAG, a result or a move, by sub-state.
+  // The token is complete: a NAG, a result or a move, by sub-state in
+  // lenient text and by its own text in Standard text.
   void endToken() {
-    if (flag == READ_NAG) {
+    if (Standard) {
+      endStandardToken();
+    } else if (flag == READ_NAG) {
       self().nagRead(token.text);
-      flag = Standard ? flagBeforeNag : WAIT_NUMBER;
+      flag = WAIT_NUMBER;
     } else if (isResult(token.text)) {
       endGame();
     } else if ((flag == WHITE_MOVE || flag == BLACK_MOVE) && !token.empty()) {
@@ -118,7 +123,8 @@ private:
     state = inner;
   }
 
-  // Between games "[" opens a tag, a digit or "*" move text.
+  // Between games "[" opens a tag, a digit or "*" move text (in Standard
+  // text a letter too).
   void betweenGames(char c) {
     if (c == '[')
       startTag();
@@ -126,7 +132,7 @@ private:
       open(COMMENT);
     else if (c == '(')
       open(VARIATION);
-    else if (opensMoveText(c)) {
+    else if (Standard ? opensStandardMoveText(c) : opensMoveText(c)) {
       token.add(c);
       state = MOVE_TEXT;
     }
@@ -152,35 +158,18 @@ private:
     }
   }
 
-  // A tag pair as the standard writes it; flag 0 outside the quotes, 1
-  // inside, 2 after a backslash there. A line end leaves the tag: a value
-  // never closed is dropped, and the line after it is read afresh.
+  // A tag pair as the standard writes it, on one line: a line end leaves
+  // the tag, and a value never closed is dropped.
   void standardTag(char c) {
-    if (c == '\n' || c == '\r') {
+    if (isLineEnd(c)) {
       state = BETWEEN_GAMES;
-      flag = 0;
-    } else if (flag == 2) {
-      token.add(c);
-      flag = 1;
-    } else if (flag == 1 && c == '\\') {
-      flag = 2;
-    } else if (flag == 1 && c == '"') {
-      char value[PGN_TAG_TEXT_MAX + 1];
-      copyBounded(value, token.text, PGN_TAG_TEXT_MAX);
-      self().tagValue(tagName, value);
-      token.clear();
-      flag = 0;
-    } else if (flag == 1) {
-      token.add(c);
-    } else if (c == ']') {
-      state = BETWEEN_GAMES;
-    } else if (c == ' ' || c == '\t' || c == '"') {
-      if (!token.empty()) copyBounded(tagName, token.text, PGN_TAG_TEXT_MAX);
-      token.clear();
-      if (c == '"') flag = 1;
-    } else {
-      token.add(c);
+      return;
     }
+    const TagPairReader::Event event = tagPair.step(c);
+    if (event == TagPairReader::VALUE_READ)
+      self().tagValue(tagPair.name.text, tagPair.value.text);
+    else if (event == TagPairReader::CLOSED)
+      state = BETWEEN_GAMES;
   }
 
   // Inside a comment or a variation only its own kind of bracket counts;
@@ -208,22 +197,7 @@ private:
   }
 
   void moveText(char c) {
-    if (c == '$' && Standard) {
-      // A move written straight before the NAG ends with it; the NAG then
-      // returns to the sub-state the move left.
-      endToken();
-      if (state != MOVE_TEXT) return;
-      flagBeforeNag = flag;
-      flag = READ_NAG;
-    } else if (c == '$') {
-      if (flag == BLACK_MOVE) blackNext = true;
-      flag = READ_NAG;
-    } else if (endsToken(c) || (Standard && c == '\t')) {
-      endToken();
-    } else if (c == '.') {
-      if (flag == WAIT_NUMBER) flag = blackNext ? BLACK_MOVE : WHITE_MOVE;
-      token.clear();
-    } else if (c == '{' || c == '(') {
+    if (c == '{' || c == '(') {
       // The bracket ends a move written straight before it. After a result
       // the bracket belongs between games; after a move that ended the
       // scanner's interest, to its skip.
@@ -233,8 +207,54 @@ private:
         return;
       }
       open(c == '{' ? COMMENT : VARIATION);
+    } else if (Standard) {
+      standardMoveText(c);
+    } else {
+      lenientMoveText(c);
+    }
+  }
+
+  void lenientMoveText(char c) {
+    if (c == '$') {
+      if (flag == BLACK_MOVE) blackNext = true;
+      flag = READ_NAG;
+    } else if (endsToken(c)) {
+      endToken();
+    } else if (c == '.') {
+      if (flag == WAIT_NUMBER) flag = blackNext ? BLACK_MOVE : WHITE_MOVE;
+      token.clear();
     } else {
       token.add(c);
+    }
+  }
+
+  // Tokens apart by blanks, tabs and line ends; a "$" ends a move written
+  // straight before its NAG, and the dots after a move number end the
+  // number (1.e4), while the dots of a mark (e.p.) belong to it.
+  void standardMoveText(char c) {
+    if (endsToken(c) || c == '\t') {
+      endToken();
+    } else if (c == '$') {
+      endToken();
+      if (state == MOVE_TEXT) token.add(c);
+    } else if (c == '.' && (token.empty() || isMoveNumber(token.text))) {
+      token.clear();
+    } else {
+      token.add(c);
+    }
+  }
+
+  // A token of Standard text, read by what it is; endToken clears it.
+  void endStandardToken() {
+    const char* text = token.text;
+    if (text[0] == '$') {
+      self().nagRead(text + 1);
+    } else if (isResult(text)) {
+      endGame();
+    } else if (!token.empty() && !isMoveNumber(text) && !isGlyph(text) && !isEnPassantMark(text)) {
+      char move[PGN_MOVE_TEXT_MAX + 1];
+      copyBounded(move, text, PGN_MOVE_TEXT_MAX);
+      self().moveRead(move);
     }
   }
 };

@@ -196,20 +196,36 @@ TEST(BookBuilding, BookBytesOfSmallCollections) {
     tool(games, out, 0, "ERROR : cannot write " + out + " !\n");
 }
 
-// The same book as replaying every retained sequence move by move from a
-// new game, also where positions are full (the ECO collection's first
-// moves); a book loaded before keeps its moves and their statistics.
+// The same book as replaying every retained line move by move from a new
+// game, also where positions are full (the ECO collection's first moves)
+// and where a third of the moves carry a glyph, which changes nothing; a
+// book loaded before keeps its moves and their statistics.
 TEST(BookBuilding, SameBookAsTheStepwiseBuild) {
   TempDir dir;
   const std::string pgn = dir.path + "/seeded.pgn", eco = "/usr/share/pgn-extract/eco.pgn";
   ASSERT_TRUE(bookbench::writeSeededPgn(pgn, 400, 40, 11));
-  for (auto [games, depth, count] : {std::make_tuple(pgn, 14, 1), std::make_tuple(pgn, 14, 2),
-                                     std::make_tuple(pgn, 14, 5), std::make_tuple(eco, 2, 1)}) {
+  std::string glyphs;
+  std::mt19937 rng(3);
+  std::istringstream seeded(TempDir::read(pgn));
+  for (std::string line; std::getline(seeded, line); glyphs += "\n") {
+    std::istringstream tokens(line);
+    for (std::string t; tokens >> t; glyphs += t + " ")
+      if (line[0] != '[' && isalpha((unsigned char)t[0]) && rng() % 3 == 0) t += "!";
+  }
+  const std::string varied = dir.write("varied.pgn", glyphs);
+  for (auto [games, depth, count] :
+       {std::make_tuple(pgn, 14, 1), std::make_tuple(pgn, 14, 2), std::make_tuple(pgn, 14, 5),
+        std::make_tuple(varied, 14, 1), std::make_tuple(varied, 14, 2),
+        std::make_tuple(varied, 14, 5), std::make_tuple(eco, 2, 1)}) {
     ASSERT_TRUE(bookbench::stepwiseBuildBook(games, dir.path + "/stepwise.bin", depth, count));
     auto board = newTestBoard();
     ASSERT_EQ(board->buildOpeningBook(games, dir.path + "/fast.bin", depth, count), BOOK_BUILT);
     EXPECT_EQ(TempDir::read(dir.path + "/fast.bin"), TempDir::read(dir.path + "/stepwise.bin"))
         << games << " " << count;
+    if (games != varied) continue;
+    ASSERT_TRUE(bookbench::stepwiseBuildBook(pgn, dir.path + "/plain.bin", depth, count));
+    EXPECT_TRUE(TempDir::read(dir.path + "/fast.bin") == TempDir::read(dir.path + "/plain.bin"))
+        << "glyphs change the book at count " << count;
   }
   auto board = newTestBoard();
   const u64 start = board->currentNode.hashKey;
@@ -361,12 +377,13 @@ TEST(BookBuilding, NulSeparatorAndPromotionLetterThroughTheTool) {
   EXPECT_TRUE(e2e::endedCleanly(uci.quit()));
 }
 
-// Move text as the PGN standard writes it, from one file of cases: each
-// case, and the whole file with its "%" lines, builds the book of the games
-// its "% expect" lines give in plain PGN.
-TEST(BookBuilding, StandardPgnThroughTheTool) {
-  QUARVEL_REQUIRE_DATA("pgn_standard_cases.pgn");
-  const std::string file = TempDir::read(testsupport::dataPath("pgn_standard_cases.pgn"));
+namespace {
+
+// Each case of a file of cases, and the whole file with its "%" lines,
+// built by the program's tool at depth 10 and the given count: the book of
+// the games its "% expect" lines give in plain PGN.
+void expectBooksOfCases(const std::string& name, size_t caseCount, int count) {
+  const std::string file = TempDir::read(testsupport::dataPath(name));
   std::vector<std::array<std::string, 3>> cases;  // name, case text, expected games
   std::istringstream lines(file);
   std::string all;
@@ -379,15 +396,38 @@ TEST(BookBuilding, StandardPgnThroughTheTool) {
     else if (!cases.empty())
       cases.back()[1] += line + "\n";
   }
-  ASSERT_EQ(cases.size(), 9u);
+  ASSERT_EQ(cases.size(), caseCount) << name;
   cases.push_back({"the whole file", file, all});
   TempDir dir;
-  auto book = [&](const std::string& pgn, const std::string& name) {
-    const std::string path = dir.path + "/" + name + ".bin";
-    EXPECT_EQ(buildBookTool(dir.write(name + ".pgn", pgn), path, 10, 1).status.code, 1);
+  auto book = [&](const std::string& pgn, const std::string& kind) {
+    const std::string path = dir.path + "/" + kind + ".bin";
+    EXPECT_EQ(buildBookTool(dir.write(kind + ".pgn", pgn), path, 10, count).status.code, 1);
     return TempDir::read(path);
   };
-  for (const auto& c : cases) EXPECT_TRUE(book(c[1], "case") == book(c[2], "expected")) << c[0];
+  for (const auto& c : cases)
+    EXPECT_TRUE(book(c[1], "case") == book(c[2], "expected")) << name << ": " << c[0];
+}
+
+}  // namespace
+
+// Move text as the PGN standard writes it.
+TEST(BookBuilding, StandardPgnThroughTheTool) {
+  QUARVEL_REQUIRE_DATA("pgn_standard_cases.pgn");
+  expectBooksOfCases("pgn_standard_cases.pgn", 9, 1);
+}
+
+// One move written in different ways is one line of the book: its games
+// and results add up before the count is applied.
+TEST(BookBuilding, MoveSpellingsThroughTheTool) {
+  QUARVEL_REQUIRE_DATA("pgn_move_spelling_cases.pgn");
+  expectBooksOfCases("pgn_move_spelling_cases.pgn", 4, 2);
+}
+
+// Every token that is no move number, NAG, glyph, mark or result is the
+// next ply's move.
+TEST(BookBuilding, MoveNumbersOptionalThroughTheTool) {
+  QUARVEL_REQUIRE_DATA("pgn_move_number_cases.pgn");
+  expectBooksOfCases("pgn_move_number_cases.pgn", 4, 1);
 }
 
 // A full position keeps the moves of most games: a move of more games than
