@@ -37,15 +37,15 @@ TEST(TestSuites, EpdReportOfTheTool) {
   };
   for (const char* input : {"", "uci\nisready\nposition startpos\ngo infinite\nstop\nquit\n"}) {
     auto r = run({epd, "1"}, input);
-    EXPECT_EQ(r.status.code, 1) << r.status.describe();
+    EXPECT_EQ(r.status.code, 0) << r.status.describe();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(testsupport::withoutThinking(r.out), expected) << r.out;
     EXPECT_NE(r.out.find(" e5xd6 e.p"), std::string::npos);
   }
-  // A file that cannot be read: the header and one error line, status 0.
+  // A file that cannot be read: the header and one error line, status 1.
   for (const std::string& bad : {dir.path + "/missing.epd", dir.folder("folder.epd")}) {
     auto r = run({bad}, "");
-    EXPECT_EQ(r.status.code, 0);
+    EXPECT_EQ(r.status.code, 1);
     EXPECT_EQ(r.out, header + bad + "\n\nERROR : cannot read " + bad + " !\n");
   }
 }
@@ -58,7 +58,7 @@ TEST(TestSuites, EpdReportOfTheTool) {
 TEST(TestSuites, EpdVerdictsByMove) {
   QUARVEL_REQUIRE_DATA("suite_verdicts.epd");
   auto r = testsupport::runSuiteTool(TempDir(), testsupport::dataPath("suite_verdicts.epd"), "1");
-  EXPECT_EQ(r.status.code, 1) << r.status.describe();
+  EXPECT_EQ(r.status.code, 0) << r.status.describe();
   const std::string end =
       "id stalemate;\n\nERROR : no legal move !\n\nScore = 6 / 8\n\nBad results : \n\ncastle\n"
       "stalemate\nBad result =>  castle, stalemate, \n";
