@@ -74,10 +74,10 @@ quarvel32: deps
 	$(configure32)
 	$(BUILDTREE) $(B32) --parallel $(NPROC) --target quarvel
 
-# The program's normal end ("quit", end of input) has exit status 1, and a
-# tool's result may be 0 or 1: neither is a failure of make.
+# The program's exit status is make's: 0 after "quit", the end of input or
+# a tool that did its job, 1 when a tool failed.
 run: quarvel
-	@./$(BUILD)/quarvel $(ARGS); status=$$?; [ $$status -le 1 ] || exit $$status
+	@./$(BUILD)/quarvel $(ARGS)
 
 build64: deps
 	@mkdir -p $(BUILD)

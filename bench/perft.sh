@@ -24,8 +24,7 @@ run() {
   shift
   local start end out nodes ns
   start=$(date +%s%N)
-  # The tools exit with 1 when they have run.
-  out=$("$program" "$@" || true)
+  out=$("$program" "$@")
   end=$(date +%s%N)
   # Rows look like " 6.    119060324 ...": the second field is the node count.
   nodes=$(awk '$1 ~ /^[0-9]+\.$/ { sum += $2 } END { printf "%d", sum }' <<<"$out")

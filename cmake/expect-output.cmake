@@ -1,7 +1,7 @@
-# Runs a program (through EMULATOR when one is given) and checks its standard
-# output: with EXPECTED_FILE, byte for byte against the file; with
-# SIGNATURE_FILE and SIGNATURE_KEY, its line "signature N" against the line
-# "<SIGNATURE_KEY> N" of the file.
+# Runs a program (through EMULATOR when one is given), which must exit with
+# status 0, and checks its standard output: with EXPECTED_FILE, byte for
+# byte against the file; with SIGNATURE_FILE and SIGNATURE_KEY, its line
+# "signature N" against the line "<SIGNATURE_KEY> N" of the file.
 #
 # ARGS separates the program's arguments with "|" (a ";" would not survive
 # the test's command line).
@@ -10,7 +10,7 @@
 string(REPLACE "|" ";" arguments "${ARGS}")
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${arguments}
                 OUTPUT_VARIABLE output RESULT_VARIABLE status)
-if(NOT status MATCHES "^[01]$")
+if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} ended with ${status}:\n${output}")
 endif()
 

@@ -177,6 +177,11 @@ public:
 
   // ---- move text parser (movetext.cpp) ----
   int createMove(char* text, ChessMove& move);
+  // Castling text as collections write it: "O-O" or "O-O-O", with letter O
+  // or digit zero, followed by nothing but check and annotation signs
+  // ("O-O+", "0-0-0#", "O-O?!"). False for any other text; queenSide tells
+  // which castling the text names.
+  static bool readCastleText(const char* text, bool* queenSide);
 
   // ---- move ordering and exchange evaluation ----
   // Each orderer gives every move of the list its ordering key and sorts the

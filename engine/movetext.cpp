@@ -46,26 +46,6 @@ inline void putMarker(char* out, size_t* pos, ChessMove m) {
     put(out, pos, " #");
 }
 
-// Castling text as collections write it: "O-O" or "O-O-O", with letter O
-// or digit zero, followed by nothing but check and annotation signs
-// ("O-O+", "0-0-0#", "O-O?!"). False for any other text; queenSide tells
-// which castling the text names.
-inline bool readCastleText(const char* text, bool* queenSide) {
-  const char o = text[0];
-  if (o != 'O' && o != '0') return false;
-  int letters = 1;
-  const char* p = text + 1;
-  while (p[0] == '-' && p[1] == o && letters < 3) {
-    letters++;
-    p += 2;
-  }
-  if (letters < 2) return false;
-  for (; *p; p++)
-    if (!strchr("+#!?", *p)) return false;
-  *queenSide = letters == 3;
-  return true;
-}
-
 inline bool isFileChar(char c) { return c >= 'a' && c <= 'h'; }
 inline bool isRankChar(char c) { return c >= '1' && c <= '8'; }
 
@@ -146,6 +126,22 @@ int ChessMove::textShort(char* out, ChessMoveSort* list, unsigned int count) con
   }
   putMarker(out, &pos, *this);
   return 1;
+}
+
+bool ChessBoard::readCastleText(const char* text, bool* queenSide) {
+  const char o = text[0];
+  if (o != 'O' && o != '0') return false;
+  int letters = 1;
+  const char* p = text + 1;
+  while (p[0] == '-' && p[1] == o && letters < 3) {
+    letters++;
+    p += 2;
+  }
+  if (letters < 2) return false;
+  for (; *p; p++)
+    if (!strchr("+#!?", *p)) return false;
+  *queenSide = letters == 3;
+  return true;
 }
 
 int ChessBoard::createMove(char* text, ChessMove& move) {

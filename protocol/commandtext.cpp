@@ -57,6 +57,12 @@ bool startsWithWord(const char* text, const char* word) {
   return strncmp(text, word, length) == 0 && (text[length] == ' ' || text[length] == '\0');
 }
 
+bool isWholeNumber(const char* text) {
+  if (*text == '+' || *text == '-') text++;
+  const size_t digits = strspn(text, "0123456789");
+  return digits > 0 && text[digits] == '\0';
+}
+
 long long readNumber(const char* text) { return strtoll(text, nullptr, 10); }
 
 int readInt(const char* text) { return readIntWithin(text, INT_MIN, INT_MAX); }

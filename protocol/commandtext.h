@@ -21,6 +21,10 @@ bool startsWith(const char* text, const char* prefix);
 // blank or by the end of the text.
 bool startsWithWord(const char* text, const char* word);
 
+// True when text is a whole decimal number and nothing else: an optional
+// sign, then one digit or more (a number of any size).
+bool isWholeNumber(const char* text);
+
 // The decimal number at the start of text (0 when there is none), held to
 // the 64-bit range.
 long long readNumber(const char* text);

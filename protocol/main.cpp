@@ -1,5 +1,6 @@
 // Program entry: a command-line tool when the arguments name one, otherwise
-// the protocol engine, which reads commands until it is told to quit.
+// the protocol engine, which reads commands until it is told to quit. The
+// exit status is 0 when the job was done, 1 when it failed.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,41 +24,51 @@ static void printHelp(const char* wordSize) {
   printf("Quarvel -buildbook <file.pgn> <file.bin> <depth> <count>\n");
 }
 
-// Runs the tool that the arguments name; false when they name none. Every
-// number is read in 64 bits and held to what its tool takes before it
-// becomes an int, so that no value wraps, in either build: seconds at most
-// MAX_TESTSUITE_SECONDS (a negative number still means the default 5), a
-// book depth 0 to OPENING_MAX_PLIES (a negative one reads no plies, as 0
-// does), a book count and a perft or divide depth to the int range (a count
-// above it is more games than any collection holds, and a depth beyond the
-// tool's range counts nothing).
-static bool runTool(int argc, char** argv, const char* wordSize, int* result) {
+// True when the argument is a whole number; otherwise one line on standard
+// error names it, and its tool does not run.
+static bool wholeNumberArgument(const char* text, const char* name) {
+  if (isWholeNumber(text)) return true;
+  fprintf(stderr, "ERROR : %s \"%s\" is not a whole number !\n", name, text);
+  return false;
+}
+
+// Runs the tool that the arguments name and sets the exit status: 0 when
+// the tool did its job (and after the help text), 1 when it failed or an
+// argument was refused; false when the arguments name no tool. A number
+// that is not a whole number is refused before the tool starts, so that
+// nothing is written. Every number is read in 64 bits and held to what its
+// tool takes before it becomes an int, so that no value wraps, in either
+// build: seconds at most MAX_TESTSUITE_SECONDS (a negative number still
+// means the default 5), a book depth 0 to OPENING_MAX_PLIES (a negative
+// one reads no plies, as 0 does), a book count and a perft or divide depth
+// to the int range (a count above it is more games than any collection
+// holds, and a depth beyond the tool's range counts nothing).
+static bool runTool(int argc, char** argv, const char* wordSize, int* status) {
   const char* tool = argv[1];
+  const bool withFen = argc == 5 && strcmp(argv[3], "-fen") == 0;
+  bool done;
   if (strcmp(tool, "-help") == 0) {
     printHelp(wordSize);
-    *result = 1;
-    return true;
+    done = true;
+  } else if (strcmp(tool, "-testsuite") == 0 && (argc == 3 || argc == 4)) {
+    done = (argc == 3 || wholeNumberArgument(argv[3], "seconds")) &&
+           cmdRunTestSuite(argv[2],
+                           argc == 4 ? readIntWithin(argv[3], INT_MIN, MAX_TESTSUITE_SECONDS) : 5);
+  } else if (strcmp(tool, "-buildbook") == 0 && argc == 6) {
+    done = wholeNumberArgument(argv[4], "depth") && wholeNumberArgument(argv[5], "count") &&
+           cmdBuildBook(argv[2], argv[3], readIntWithin(argv[4], 0, (int)OPENING_MAX_PLIES),
+                        readInt(argv[5]));
+  } else if (strcmp(tool, "-perft") == 0 && (argc == 3 || withFen)) {
+    done = wholeNumberArgument(argv[2], "depth") &&
+           cmdPerft(readInt(argv[2]), withFen ? argv[4] : nullptr);
+  } else if (strcmp(tool, "-divide") == 0 && (argc == 3 || withFen)) {
+    done = wholeNumberArgument(argv[2], "depth") &&
+           cmdDivide(readInt(argv[2]), withFen ? argv[4] : nullptr);
+  } else {
+    return false;
   }
-  if (strcmp(tool, "-testsuite") == 0 && (argc == 3 || argc == 4)) {
-    *result = cmdRunTestSuite(
-        argv[2], argc == 4 ? readIntWithin(argv[3], INT_MIN, MAX_TESTSUITE_SECONDS) : 5);
-    return true;
-  }
-  if (strcmp(tool, "-buildbook") == 0 && argc == 6) {
-    *result = cmdBuildBook(argv[2], argv[3], readIntWithin(argv[4], 0, (int)OPENING_MAX_PLIES),
-                           readInt(argv[5]));
-    return true;
-  }
-  bool withFen = argc == 5 && strcmp(argv[3], "-fen") == 0;
-  if (strcmp(tool, "-perft") == 0 && (argc == 3 || withFen)) {
-    *result = cmdPerft(readInt(argv[2]), withFen ? argv[4] : nullptr);
-    return true;
-  }
-  if (strcmp(tool, "-divide") == 0 && (argc == 3 || withFen)) {
-    *result = cmdDivide(readInt(argv[2]), withFen ? argv[4] : nullptr);
-    return true;
-  }
-  return false;
+  *status = done ? EXIT_SUCCESS : EXIT_FAILURE;
+  return true;
 }
 
 // Ends a run of the protocol engine: an abort for a think still under way,
@@ -82,8 +93,8 @@ int main(int argc, char** argv) {
   const char* wordSize = sizeof(void*) == 8 ? "64 bits" : "32 bits";
   Log::open("logfile.html");
 
-  int result = 0;
-  if (argc > 1 && runTool(argc, argv, wordSize, &result)) return result;
+  int status = EXIT_SUCCESS;
+  if (argc > 1 && runTool(argc, argv, wordSize, &status)) return status;
 
   // Interactive start.
   command = static_cast<char*>(malloc(COMMAND_SIZE));
@@ -97,6 +108,7 @@ int main(int argc, char** argv) {
 
   while (!Quit) parseCommand();
 
+  // "quit", the end of input or a first line of no protocol: a normal end.
   shutdownEngine();
-  return 1;
+  return EXIT_SUCCESS;
 }

@@ -23,9 +23,10 @@ bool readBestMove(ChessBoard& board, const char* token, size_t length, ChessMove
   text[length] = '\0';
   // 2. The long text puts a "-" between the from square and the target
   //    (Ng1-f3, e7-e8=Q); without it, it is short text with a full from
-  //    square (Ng1f3, e7e8=Q), which the move reader takes. Castling, with
-  //    letter O or digit zero, keeps its dashes.
-  if (text[0] != 'O' && text[0] != '0') {
+  //    square (Ng1f3, e7e8=Q), which the move reader takes. Castling text
+  //    keeps its dashes.
+  bool queenSide;
+  if (!ChessBoard::readCastleText(text, &queenSide)) {
     char* out = text;
     for (const char* in = text; *in; in++)
       if (*in != '-') *out++ = *in;

@@ -3,13 +3,13 @@
 // every position evaluates as its colour-mirrored twin.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <list>
 
 #include "engine/chessboard.h"
 #include "engine/version.h"
 #include "records/bestmoves.h"
+#include "records/epdline.h"
 #include "records/suitelines.h"
 
 namespace {
@@ -17,48 +17,6 @@ namespace {
 const char* const DASHES_79 =
     "-------------------------------------------------------------------------------";
 const char* const DASHES_54 = "------------------------------------------------------";
-
-// One EPD position: the FEN text (up to and with the blank before "bm"),
-// the best-move field and the identifier, each cut to its room.
-struct EpdPosition {
-  char fen[SUITE_FIELD_SIZE];
-  char bestMoves[SUITE_FIELD_SIZE];
-  char id[SUITE_FIELD_SIZE];
-};
-
-// A tab separates the fields of a line as a blank does; one inside a
-// quoted string (an identifier, a comment) is kept.
-void blankTabs(char* line) {
-  bool quoted = false;
-  for (char* c = line; *c; c++) {
-    if (*c == '"')
-      quoted = !quoted;
-    else if (*c == '\t' && !quoted)
-      *c = ' ';
-  }
-}
-
-// Reads a whole line, of any length, by position: FEN, blank, "bm", blank,
-// the best moves, ";", blank, "id", blank, the identifier in double
-// quotes; the rest of the line is ignored. False when the line has no "bm"
-// with a ";" after it. An identifier is empty when fewer than six
-// characters follow the ";", and runs to the line end when its closing
-// quote is missing. Tabs outside quotes become blanks.
-bool parseEpdLine(char* line, EpdPosition& p) {
-  blankTabs(line);
-  const char* bm = strstr(line, "bm");
-  if (!bm) return false;
-  const char* best = bm[2] ? bm + 3 : bm + 2;
-  const char* semicolon = strchr(best, ';');
-  if (!semicolon) return false;
-  copySuiteField(p.fen, line, bm);
-  copySuiteField(p.bestMoves, best, semicolon);
-  const char* id = strlen(semicolon) < 6 ? semicolon + strlen(semicolon) : semicolon + 6;
-  const char* idEnd = strchr(id, '"');
-  if (!idEnd) idEnd = id + strcspn(id, "\r\n");
-  copySuiteField(p.id, id, idEnd);
-  return true;
-}
 
 // The bad-result summary: a blank, then each entry followed by ", ".
 std::string badSummary(const std::list<std::string>& bad) {

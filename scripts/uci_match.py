@@ -9,7 +9,8 @@ end by mate, stalemate, the fifty-move rule, threefold repetition,
 insufficient material, a flag fall, or adjudication as a draw at --max-plies.
 
 The exit status is 0 when Quarvel sent only legal moves, answered every
-"go", lost no game on time and wrote nothing on standard error; 1 otherwise.
+"go", lost no game on time, wrote nothing on standard error and ended with
+exit status 0 after "quit"; 1 otherwise.
 
 Examples:
     scripts/uci_match.py --opponent self --games 4 --tc 10+0.1
@@ -711,7 +712,9 @@ def main():
             match.fault(str(err))
         for p in (quarvel, opponent):
             try:
-                p.engine.quit()
+                status = p.engine.quit()
+                if p is quarvel and status != 0:
+                    match.fault("Quarvel ended with exit status %d after quit" % status)
             except EngineError as err:
                 match.fault(str(err))
         stderr_file.seek(0)

@@ -178,22 +178,22 @@ TEST(BookBuilding, BookBytesOfSmallCollections) {
   EXPECT_EQ(build("1. e4 Qh4 2. Nf3 *\n", 3, 1), file({{start, {{e4, 1, 0, 0}}}}));
   EXPECT_EQ(build("1. O-O+ e5 *\n", 2, 1), file({}));
 
-  // The program writes the same bytes and exits 1. A PGN it cannot read
+  // The program writes the same bytes and exits 0. A PGN it cannot read
   // leaves the book alone; a book it cannot write completely is reported:
-  // exit 0 and one line on standard error.
+  // exit 1 and one line on standard error.
   const std::string book = dir.path + "/tool.bin", games = dir.write("tool.pgn", EXAMPLE);
   auto tool = [&](const std::string& in, const std::string& out, int code, const std::string& err) {
     auto r = buildBookTool(in, out, 2, 1);
     EXPECT_EQ(r.status.code, code) << in << " " << out;
     EXPECT_EQ(r.out + r.err, err);
   };
-  tool(games, book, 1, "");
+  tool(games, book, 0, "");
   for (const std::string& in : {dir.path + "/missing.pgn", dir.folder("folder")})
-    tool(in, book, 0, "ERROR : cannot read " + in + " !\n");
+    tool(in, book, 1, "ERROR : cannot read " + in + " !\n");
   EXPECT_EQ(TempDir::read(book), count1);
   for (const std::string& out :
        {dir.path + "/no/dir.bin", dir.path + "/folder", std::string("/dev/full")})
-    tool(games, out, 0, "ERROR : cannot write " + out + " !\n");
+    tool(games, out, 1, "ERROR : cannot write " + out + " !\n");
 }
 
 // The same book as replaying every retained line move by move from a new
@@ -334,8 +334,8 @@ TEST(BookBuilding, ClockCommentsWrappedByPgnExtract) {
 
   const int depth = 12;
   const std::string book = dir.path + "/wrapped.bin", reference = dir.path + "/plain.bin";
-  EXPECT_EQ(buildBookTool(wrapped, book, depth, 1).status.code, 1);
-  EXPECT_EQ(buildBookTool(plain, reference, depth, 1).status.code, 1);
+  EXPECT_EQ(buildBookTool(wrapped, book, depth, 1).status.code, 0);
+  EXPECT_EQ(buildBookTool(plain, reference, depth, 1).status.code, 0);
   EXPECT_TRUE(TempDir::read(book) == TempDir::read(reference)) << "the two books differ";
   auto board = newTestBoard();
   ASSERT_EQ(board->openingBook.load(book), 1);
@@ -356,7 +356,7 @@ TEST(BookBuilding, NulSeparatorAndPromotionLetterThroughTheTool) {
   auto build = [&](const std::string& pgn, int depth, const std::string& name) {
     const std::string book = dir.path + "/" + name + ".bin";
     auto r = buildBookTool(dir.write(name + ".pgn", pgn), book, depth, 1);
-    EXPECT_EQ(r.status.code, 1) << r.err;
+    EXPECT_EQ(r.status.code, 0) << r.err;
     return TempDir::read(book);
   };
   const std::string nul = build(std::string("1. e4 \0 e5 2. Nf3\0Nc6 0-1\n", 26), 4, "nul");
@@ -401,7 +401,7 @@ void expectBooksOfCases(const std::string& name, size_t caseCount, int count) {
   TempDir dir;
   auto book = [&](const std::string& pgn, const std::string& kind) {
     const std::string path = dir.path + "/" + kind + ".bin";
-    EXPECT_EQ(buildBookTool(dir.write(kind + ".pgn", pgn), path, 10, count).status.code, 1);
+    EXPECT_EQ(buildBookTool(dir.write(kind + ".pgn", pgn), path, 10, count).status.code, 0);
     return TempDir::read(path);
   };
   for (const auto& c : cases)
@@ -440,7 +440,7 @@ TEST(BookBuilding, FullPositionKeepsTheMovesPlayedMost) {
     pgn += std::string("[Event \"e\"]\n1. ") + move + " *\n";
   TempDir dir;
   const std::string book = dir.path + "/full.bin";
-  ASSERT_EQ(buildBookTool(dir.write("full.pgn", pgn), book, 1, 1).status.code, 1);
+  ASSERT_EQ(buildBookTool(dir.write("full.pgn", pgn), book, 1, 1).status.code, 0);
   auto board = newTestBoard();
   ASSERT_EQ(board->openingBook.load(book), 1);
   const ChessOpeningBookNode* start =

@@ -165,12 +165,12 @@ TEST(BookSaving, AFailedWriteLeavesTheOldBookAsItWas) {
                                    e2e::scaled(60000), "", options);
   };
   const testsupport::CommandResult first = build(small, "3", 0);
-  ASSERT_EQ(first.status.code, 1) << first.err;
+  ASSERT_EQ(first.status.code, 0) << first.err;
   const std::string old = TempDir::read(book);
   ASSERT_EQ(old.size(), 12u + 3 * (12 + 10));
 
   const testsupport::CommandResult failed = build(large, "20", 4096);
-  EXPECT_EQ(failed.status.code, 0) << failed.status.describe();
+  EXPECT_EQ(failed.status.code, 1) << failed.status.describe();
   EXPECT_EQ(failed.err, "ERROR : cannot write " + book + " !\n");
   EXPECT_EQ(TempDir::read(book), old);
   std::set<std::string> names;
@@ -181,6 +181,6 @@ TEST(BookSaving, AFailedWriteLeavesTheOldBookAsItWas) {
   EXPECT_EQ(names, (std::set<std::string>{".", "..", "small.pgn", "large.pgn", "book.bin"}));
 
   const testsupport::CommandResult replaced = build(large, "20", 0);
-  EXPECT_EQ(replaced.status.code, 1) << replaced.err;
+  EXPECT_EQ(replaced.status.code, 0) << replaced.err;
   EXPECT_GT(TempDir::read(book).size(), 4096u);
 }

@@ -181,7 +181,7 @@ private:
 };
 
 inline bool endedCleanly(const testsupport::ExitStatus& s) {
-  return s.exited && s.code == 1 && !s.timedOut;
+  return s.exited && s.code == 0 && !s.timedOut;
 }
 
 // The moves after the word "pv" of a UCI info line, or after the fourth

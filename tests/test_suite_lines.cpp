@@ -49,7 +49,7 @@ TEST(SuiteLines, EpdLinesOfAnyLengthThroughTheTool) {
       ";\n\nERROR : no legal move !\n" + "\nScore = 4 / 5\n\nBad results : \n\n" + mated255 +
       "\nBad result =>  " + mated255 + ", \n";
   auto r = testsupport::runSuiteTool(dir, epd, "0");
-  EXPECT_EQ(r.status.code, 1) << r.status.describe();
+  EXPECT_EQ(r.status.code, 0) << r.status.describe();
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(withoutThinking(r.out), expected) << r.out.substr(0, 4000);
 }
@@ -96,7 +96,7 @@ TEST(SuiteLines, LineBeyondTheMemoryIsCountedWithoutAPosition) {
                                     MATE + "bm Ra8#; id \"a\";", MATE + "bm Ra8#; id \"b\";"},
                                    std::chrono::seconds(120 * testsupport::kSlowdown),
                                    std::string(), options);
-  EXPECT_EQ(r.status.code, 1) << r.status.describe() << r.err;
+  EXPECT_EQ(r.status.code, 0) << r.status.describe() << r.err;
   EXPECT_EQ(r.err, "");
   const std::string dashes(79, '-');
   EXPECT_EQ(withoutThinking(r.out), "Quarvel version 1.3b\n\nTest suite : /dev/stdin\n\n" + dashes +

@@ -37,15 +37,15 @@ TEST(TestSuites, EpdReportOfTheTool) {
   };
   for (const char* input : {"", "uci\nisready\nposition startpos\ngo infinite\nstop\nquit\n"}) {
     auto r = run({epd, "1"}, input);
-    EXPECT_EQ(r.status.code, 1) << r.status.describe();
+    EXPECT_EQ(r.status.code, 0) << r.status.describe();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(testsupport::withoutThinking(r.out), expected) << r.out;
     EXPECT_NE(r.out.find(" e5xd6 e.p"), std::string::npos);
   }
-  // A file that cannot be read: the header and one error line, status 0.
+  // A file that cannot be read: the header and one error line, status 1.
   for (const std::string& bad : {dir.path + "/missing.epd", dir.folder("folder.epd")}) {
     auto r = run({bad}, "");
-    EXPECT_EQ(r.status.code, 0);
+    EXPECT_EQ(r.status.code, 1);
     EXPECT_EQ(r.out, header + bad + "\n\nERROR : cannot read " + bad + " !\n");
   }
 }
@@ -58,11 +58,36 @@ TEST(TestSuites, EpdReportOfTheTool) {
 TEST(TestSuites, EpdVerdictsByMove) {
   QUARVEL_REQUIRE_DATA("suite_verdicts.epd");
   auto r = testsupport::runSuiteTool(TempDir(), testsupport::dataPath("suite_verdicts.epd"), "1");
-  EXPECT_EQ(r.status.code, 1) << r.status.describe();
+  EXPECT_EQ(r.status.code, 0) << r.status.describe();
   const std::string end =
       "id stalemate;\n\nERROR : no legal move !\n\nScore = 6 / 8\n\nBad results : \n\ncastle\n"
       "stalemate\nBad result =>  castle, stalemate, \n";
   EXPECT_NE(r.out.find(end), std::string::npos) << r.out;
+}
+
+// Operations in any order after the FEN fields: "bm" and "id" are found as
+// opcodes wherever they stand, never inside a string or as an operand or
+// the end of another opcode; a string's ";" ends nothing. Ra8# mates in
+// every position, so each verdict shows which field was judged: the one
+// position whose "bm" names Kh1 is the one unsolved, and the line whose
+// only "bm" stands in a comment is no position.
+TEST(TestSuites, EpdOperationsInAnyOrder) {
+  QUARVEL_REQUIRE_DATA("suite_operations.epd");
+  const std::string epd = testsupport::dataPath("suite_operations.epd");
+  auto r = testsupport::runSuiteTool(TempDir(), epd, "0");
+  EXPECT_EQ(r.status.code, 0) << r.status.describe();
+  const std::string dashes(79, '-'), fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
+  std::string expected = "Quarvel version 1.3b\n\nTest suite : " + epd + "\n\n";
+  for (const char* position :
+       {" bm Ra8#; id comment first;", " bm Kh1; id comment names the move played;",
+        " bm Ra8#; id id last;", " bm Ra8#; id id first;", " bm Ra8#; id semi;colon;",
+        "0 1  bm Ra8#; id counters;", " bm Ra8#; id crlf;", " bm Ra8#; id opcodes ending in bm;",
+        " bm Ra8#; id unquoted;", " bm Ra8#; id last without semicolon;"})
+    expected += dashes + "\n" + fen + position + "\n\n";
+  expected +=
+      "\nScore = 9 / 11\n\nBad results : \n\ncomment names the move played\nBad result =>  comment "
+      "names the move played, \n";
+  EXPECT_EQ(testsupport::withoutThinking(r.out), expected) << r.out;
 }
 
 // Best-move fields read as moves of the position, token by token; a token
@@ -90,16 +115,17 @@ TEST(TestSuites, EpdLinesParsedByPosition) {
   const std::string mate = "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm ";
   const std::string epd =
       dir.write("lines.epd",
-                mate + "Ra8#\n" +                    // no ";": no position
+                mate + "Ra8#\n" +                    // the line end ends the operation
                     mate + "Qh5 Ra8; id \"open\n" +  // closing quote missing
-                    mate + "Ra8;\n" +                // too short for an id
+                    mate + "Ra8;\n" +                // no id: an empty name
+                    // the first bm and the first id count
                     mate + std::string(150, 'x') + "; id \"long\"; bm Ra8; id \"2\";\n");
   auto board = newTestBoard();
   board->setEngineSearchMode(MODE_DEPTH, 2, 0);
   testing::internal::CaptureStdout();
   const TestSuiteScore score = board->runTestSuite(epd);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(score.good * 10 + score.total, 24);
+  EXPECT_EQ(score.good * 10 + score.total, 34);
   EXPECT_NE(out.find("bm Qh5 Ra8; id open;\n"), std::string::npos) << out;
   EXPECT_NE(out.find("bm Ra8; id ;\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Bad result =>  long, \n"), std::string::npos) << out;

@@ -1,7 +1,9 @@
 // Numbers of the tools' arguments beyond the int range: each is read in 64
 // bits and held to what its tool takes, the same in both builds, never
-// wrapped to a small value.
+// wrapped to a small value; text that is no whole number is refused.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -97,11 +99,54 @@ TEST(ToolArguments, BookDepthAndCountAreHeldNotWrapped) {
     auto r = testsupport::runCommand(
         {testsupport::programPath(), "-buildbook", pgn, book, depth, count},
         std::chrono::seconds(60 * testsupport::kSlowdown), std::string(), dir.options());
-    EXPECT_EQ(r.status.code, 1) << depth << " " << count << ": " << r.status.describe();
+    EXPECT_EQ(r.status.code, 0) << depth << " " << count << ": " << r.status.describe();
     return TempDir::read(book);
   };
   const std::string deepest = build("32", "1"), nothingRetained = build("0", "1");
   EXPECT_GT(deepest.size(), build("2", "1").size());
   EXPECT_EQ(build("4294967298", "1"), deepest);
   EXPECT_EQ(build("32", "4294967297"), nothingRetained);
+}
+
+// A depth, count or number of seconds that is not a whole number is refused
+// before its tool runs: one line on standard error names it, exit status 1,
+// nothing on standard output, and no book written. Read as a number, "l2"
+// (a letter l typed for a one) was depth 0, and the existing book was
+// replaced with an empty one.
+TEST(ToolArguments, TextThatIsNoWholeNumberIsRefused) {
+  ToolDir dir;
+  const std::string pgn = dir.write("games.pgn", "[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 1-0\n");
+  const std::string book = dir.path + "/book.bin", fresh = dir.path + "/fresh.bin";
+  const std::string epd =
+      dir.write("mate.epd", "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"m\";\n");
+  auto tool = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), testsupport::programPath());
+    return testsupport::runCommand(args, std::chrono::seconds(60 * testsupport::kSlowdown),
+                                   std::string(), dir.options());
+  };
+  EXPECT_EQ(tool({"-buildbook", pgn, book, "4", "1"}).status.code, 0);
+  const std::string built = TempDir::read(book);
+  ASSERT_FALSE(built.empty());
+  struct Case {
+    std::vector<std::string> args;
+    std::string refused;  // the name and text the error line gives
+  };
+  const Case cases[] = {
+      {{"-buildbook", pgn, book, "l2", "1"}, "depth \"l2\""},
+      {{"-buildbook", pgn, book, "4", "1x"}, "count \"1x\""},
+      {{"-buildbook", pgn, fresh, "", "1"}, "depth \"\""},
+      {{"-buildbook", pgn, fresh, " 4", "-"}, "depth \" 4\""},
+      {{"-testsuite", epd, "5s"}, "seconds \"5s\""},
+      {{"-perft", "abc"}, "depth \"abc\""},
+      {{"-perft", "1x", "-fen", "8/8/8/8/8/8/8/K6k w - - 0 1"}, "depth \"1x\""},
+      {{"-divide", "0x10"}, "depth \"0x10\""},
+  };
+  for (const Case& c : cases) {
+    auto r = tool(c.args);
+    EXPECT_EQ(r.status.code, 1) << c.refused << ": " << r.status.describe();
+    EXPECT_EQ(r.err, "ERROR : " + c.refused + " is not a whole number !\n");
+    EXPECT_EQ(r.out, "") << c.refused;
+  }
+  EXPECT_EQ(TempDir::read(book), built);
+  EXPECT_NE(access(fresh.c_str(), F_OK), 0) << "a book was written";
 }

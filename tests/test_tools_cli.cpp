@@ -14,6 +14,8 @@
 
 #include "protocol/config.h"
 #include "tests/support/child_process.h"
+#include "tests/support/slowdown.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -70,7 +72,7 @@ std::string lines(std::initializer_list<const char*> rows) {
 
 TEST(ToolsCli, PerftAndDivideOutput) {
   // Without a configuration file: the default table.
-  EXPECT_EQ(run({"-perft", "4"}, 1, false),
+  EXPECT_EQ(run({"-perft", "4"}, 0, false),
             lines({HEADER,
                    " 1.           20            0            0            0            0           "
                    " 0            0",
@@ -80,7 +82,7 @@ TEST(ToolsCli, PerftAndDivideOutput) {
                    " 0            0",
                    " 4.       197281         1576            0          469            8           "
                    " 0            0"}));
-  EXPECT_EQ(run({"-perft", "3", "-fen", KIWIPETE}, 1),
+  EXPECT_EQ(run({"-perft", "3", "-fen", KIWIPETE}, 0),
             lines({HEADER,
                    " 1.           48            8            0            0            0           "
                    " 0            2",
@@ -88,12 +90,8 @@ TEST(ToolsCli, PerftAndDivideOutput) {
                    " 0           91",
                    " 3.        97862        17102           45          993            1           "
                    " 0         3162"}));
-  // A depth with trailing text reads as its number.
-  EXPECT_EQ(run({"-perft", "1x"}, 1), lines({HEADER,
-                                             " 1.           20            0            0           "
-                                             " 0            0            0            0"}));
   // Divide: the legal first moves in generation order.
-  std::istringstream out(run({"-divide", "2"}, 1));
+  std::istringstream out(run({"-divide", "2"}, 0));
   std::vector<std::string> rows;
   unsigned long long sum = 0;
   for (std::string row; std::getline(out, row); sum += std::stoull(row.substr(15)))
@@ -102,7 +100,7 @@ TEST(ToolsCli, PerftAndDivideOutput) {
   EXPECT_EQ(rows[0], "      Nb1-a3 :           20");
   EXPECT_EQ(rows[19], "       h2-h4 :           20");
   EXPECT_EQ(sum, 400u);
-  EXPECT_EQ(run({"-divide", "1", "-fen", "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1"}, 1),
+  EXPECT_EQ(run({"-divide", "1", "-fen", "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1"}, 0),
             lines({"      Ke1-d1 :            1", "      Ke1-f1 :            1",
                    "      Ke1-d2 :            1", "      Ke1-f2 :            1"}));
 }
@@ -113,14 +111,14 @@ TEST(ToolsCli, BadFenIsReportedCleanly) {
                           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8/8/8/8/8 w - - 0 1",
                           "\xff\xfe\x80 w - - 0 1"})
     for (const char* tool : {"-perft", "-divide"})
-      EXPECT_EQ(run({tool, "3", "-fen", fen}, 0), "Bad FEN string !\n") << tool << " " << fen;
+      EXPECT_EQ(run({tool, "3", "-fen", fen}, 1), "Bad FEN string !\n") << tool << " " << fen;
 }
 
 TEST(ToolsCli, DepthsOutsideTheRangeAndOtherArguments) {
-  for (const char* depth : {"0", "-5", "abc", "64", "99999999999999999999"})
-    EXPECT_EQ(run({"-perft", depth}, 1), std::string(HEADER) + "\n") << depth;
-  for (const char* depth : {"0", "-1", "xyz", "65", "-99999999999999999999"})
-    EXPECT_EQ(run({"-divide", depth}, 1), "") << depth;
+  for (const char* depth : {"0", "-5", "+0", "64", "99999999999999999999"})
+    EXPECT_EQ(run({"-perft", depth}, 0), std::string(HEADER) + "\n") << depth;
+  for (const char* depth : {"0", "-1", "65", "-99999999999999999999"})
+    EXPECT_EQ(run({"-divide", depth}, 0), "") << depth;
   // Argument lists that name no tool start no count, and end cleanly when
   // no input comes.
   for (const auto& args :
@@ -129,9 +127,56 @@ TEST(ToolsCli, DepthsOutsideTheRangeAndOtherArguments) {
                                              {"-perft", "2", "-xen", KIWIPETE},
                                              {"-divide", "2", "-fen", KIWIPETE, "extra"},
                                              {"-Perft", "2"}}) {
-    const std::string out = run(args, -1);
+    const std::string out = run(args, 0);
     EXPECT_EQ(out.find("depth |"), std::string::npos) << out;
     EXPECT_EQ(out.find(" : "), std::string::npos) << out;
+  }
+}
+
+// The exit status tells a shell whether the job was done: 0 after the help
+// text, a tool that did its job, and "quit" or the end of input in the
+// engine (also when the arguments name no tool); 1 when a tool failed: a
+// file it cannot read or write, a FEN it refuses.
+TEST(ToolsCli, ExitStatusTellsWhetherTheJobWasDone) {
+  testsupport::TempDir dir;
+  dir.write("quarvel.ini", "[Engine]\nHash=4\n");
+  const std::string pgn = dir.write("games.pgn", "1. e4 e5 2. Nf3 *\n"),
+                    epd =
+                        dir.write("mate.epd", "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"m\";\n"),
+                    book = dir.path + "/book.bin", missing = dir.path + "/missing";
+  struct Case {
+    std::vector<std::string> args;
+    const char* input;
+    int status;
+  };
+  const Case cases[] = {
+      {{"-help"}, "", 0},
+      {{"-help", "-perft", "2"}, "", 0},
+      {{"-perft", "1"}, "", 0},
+      {{"-perft", "1", "-fen", "8/8/8 w - - 0 1"}, "", 1},
+      {{"-divide", "1", "-fen", "xyz"}, "", 1},
+      {{"-testsuite", epd, "0"}, "", 0},
+      {{"-testsuite", missing}, "", 1},
+      {{"-buildbook", pgn, book, "2", "1"}, "", 0},
+      {{"-buildbook", missing, book, "2", "1"}, "", 1},
+      {{"-buildbook", pgn, missing + "/book.bin", "2", "1"}, "", 1},
+      {{"-buildbook", pgn, "/dev/full", "2", "1"}, "", 1},
+      {{}, "uci\nquit\n", 0},
+      {{}, "uci\nposition startpos\ngo depth 2\n", 0},
+      {{"-testsuite"}, "uci\nquit\n", 0},
+  };
+  testsupport::SpawnOptions options;
+  options.workingDir = dir.path;
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {testsupport::programPath()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CommandResult r = testsupport::runCommand(
+        argv, std::chrono::seconds(60 * testsupport::kSlowdown), c.input, options);
+    std::string what = "quarvel";
+    for (const std::string& a : c.args) what += " " + a;
+    if (*c.input) what += " with input " + testing::PrintToString(std::string(c.input));
+    EXPECT_TRUE(r.status.exited && r.status.code == c.status)
+        << what << ": " << r.status.describe() << " " << r.err;
   }
 }
 

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     const bool built = bookbench::stepwiseBuildBook(pgn, reference, DEPTH, count);
     const double stepwiseSeconds = secondsSince(start);
     const std::string bytes = contents(book);
-    const bool identical = built && status == 1 && bytes == contents(reference);
+    const bool identical = built && status == 0 && bytes == contents(reference);
     allIdentical = allIdentical && identical;
     printf(
         "-buildbook depth %d count %d: exit %d, %.2f s, peak %.0f MB, book %zu bytes; "
