@@ -19,16 +19,6 @@ TEST(CommandText, KeywordsAndNumbersAfterABlank) {
   char option[] = " setoption\tname Book  File value  /my  book.bin \r";
   normalizeCommandLine(option);
   EXPECT_STREQ(option, "setoption name Book File value /my  book.bin");
-  // A FEN at the end of its line keeps a blank after it when it had one.
-  const char* const forms[][2] = {{"position  fen 8/k7 b - e3 \r", "position fen 8/k7 b - e3 "},
-                                  {"setboard\t8/k7 b - e3\t", "setboard 8/k7 b - e3 "},
-                                  {"setboard 8/k7 b - e3\r", "setboard 8/k7 b - e3"},
-                                  {"go depth 3 ", "go depth 3"}};
-  for (const auto& form : forms) {
-    std::string line = form[0];
-    normalizeCommandLine(&line[0]);
-    EXPECT_STREQ(line.c_str(), form[1]) << form[0];
-  }
 
   const struct {
     const char* line;

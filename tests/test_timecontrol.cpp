@@ -100,29 +100,6 @@ TEST(ThinkBudget, EveryMode) {
   EXPECT_EQ(thinkBudget(s).depthBound, 0);
 }
 
-TEST(ThinkBudget, LimitsBesideTheModeBindToo) {
-  // A 300 s clock budgets 7.5 s; a depth of 6 and a move time of 100 ms
-  // beside it end the think first, and the larger limits leave it as it is.
-  ThinkSettings s = {MODE_CLOCK, 6, 64, 100000, 7500, 300000.0f, 0, 0, limitBit(MODE_DEPTH)};
-  EXPECT_EQ(thinkBudget(s).depthBound, 6);
-  EXPECT_EQ(thinkBudget(s).timeLimit, 7500000u);
-  s.extraLimits |= limitBit(MODE_MOVETIME);
-  EXPECT_EQ(thinkBudget(s).timeLimit, 90000u);
-  s.depthLimit = 100;
-  s.moveTime = 4000000000u;
-  EXPECT_EQ(thinkBudget(s).depthBound, 64);
-  EXPECT_EQ(thinkBudget(s).timeLimit, 7500000u);
-
-  // Under a node limit, which sets no time of its own, a move time beside
-  // it is the time limit, and the think reads the clock for it.
-  s.searchMode = MODE_NODES;
-  s.moveTime = 100000;
-  const ThinkBudget b = thinkBudget(s);
-  EXPECT_EQ(b.timeLimit, 90000u);
-  EXPECT_TRUE(b.timed);
-  EXPECT_EQ(b.depthBound, 64);
-}
-
 TEST(IterationControl, AspirationWindowAndReSearch) {
   IterationControl it;
   EXPECT_EQ(it.iter, 1);

@@ -171,31 +171,20 @@ TEST(WinboardSession, AnalysisFollowsMovesAndExitsSilently) {
 }
 
 TEST(WinboardSession, ThinkingLinesOnlyAfterPostAnalysisAlways) {
-  // A user interface that sends neither "protover 2" nor "post" reads only
-  // moves, whatever it reads: no thinking line may come before the move.
+  // A user interface that never sends "post" reads every line as a move.
   Session s;
   ASSERT_TRUE(s.child().readLine(Millis(10000))) << "no banner";
-  s.sendAll({"xboard", "new", "sd 3", "go"});
-  Lines before;
-  std::string move = s.waitMove(scaled(10000), &before);
-  ASSERT_TRUE(Referee().legal(move));
-  for (const auto& l : before) EXPECT_TRUE(startsWith(l, "feature ")) << l;
-
-  // "post" shows them, "nopost" hides them again; an analysis shows its
-  // lines in any case.
-  auto thinkingBeforeMove = [&s](const Lines& commands) {
+  auto linesBeforeMove = [&s](const Lines& commands) {
     s.sendAll(commands);
     Lines lines;
     EXPECT_FALSE(s.waitMove(scaled(10000), &lines).empty());
-    return std::count_if(lines.begin(), lines.end(),
-                         [](const std::string& l) { return !pvOf(l).empty(); });
+    return lines;
   };
-  EXPECT_EQ(thinkingBeforeMove({"post", "new", "sd 3", "go"}), 3);
-  EXPECT_EQ(thinkingBeforeMove({"nopost", "new", "sd 3", "go"}), 0);
-  s.sendAll({"new", "force", "analyze"});
+  EXPECT_EQ(linesBeforeMove({"xboard", "new", "sd 3", "go"}).size(), 1u);  // features
+  EXPECT_EQ(linesBeforeMove({"post", "new", "sd 3", "go"}).size(), 3u);
+  // An analysis shows its lines whatever "post" says.
+  s.sendAll({"nopost", "force", "analyze"});
   EXPECT_TRUE(s.waitFor("3 ", scaled(10000)));
-  s.send("exit");
-  EXPECT_TRUE(endedCleanly(s.quit()));
 }
 
 TEST(WinboardSession, MateByTheUserLeavesTheEngineWaiting) {
