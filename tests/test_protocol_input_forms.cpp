@@ -100,9 +100,10 @@ TEST(ProtocolInputForms, EveryGoIsAnsweredWithAMove) {
   expectLegalAnswer(r, a);
   EXPECT_EQ(lastDepth(a), 2);
 
-  // "infinite" wins over clock values on its line, before or after them.
+  // "infinite" wins over every limit on its line, before or after it.
   for (const char* go :
-       {"go infinite wtime 100 btime 100", "go wtime 100 infinite btime 100 movestogo 1"}) {
+       {"go infinite wtime 100 btime 100", "go wtime 100 infinite btime 100 movestogo 1",
+        "go infinite depth 2", "go movetime 200 infinite", "go nodes 10 infinite"}) {
     s.sendAll({"position startpos", go});
     EXPECT_TRUE(s.silentFor("bestmove", Millis(500))) << go;
     s.send("stop");
