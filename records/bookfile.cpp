@@ -220,11 +220,51 @@ bool writeRecords(FILE* file, ChessOpeningBook& book) {
   return out.flush() && fflush(file) == 0;
 }
 
-// Writes the book over the named file itself; 1 when all of it was written.
-int writeInPlace(const std::string& name, ChessOpeningBook& book) {
+// Writes the book over a device or a pipe; 1 when all of it was taken.
+int writeToDevice(const std::string& name, ChessOpeningBook& book) {
   FILE* file = fopen(name.c_str(), "wb");
   if (!file) return 0;
   const bool written = writeRecords(file, book);
+  return fclose(file) == 0 && written ? 1 : 0;
+}
+
+// The number of bytes writeRecords writes for the book.
+u64 recordsSize(const ChessOpeningBook& book) {
+  u64 size = BOOK_HEADER_SIZE;
+  for (const ChessOpeningBookNode& node : book.nodes)
+    size += BOOK_NODE_SIZE + node.count * BOOK_MOVE_SIZE;
+  return size;
+}
+
+// Reserves the disk space of the first `size` bytes of the open regular
+// file, so that writing them cannot fail for want of room; false when it
+// cannot, the file then as it was (a failed reservation may have grown it,
+// and is cut back).
+bool reserveSpace(int fd, u64 size) {
+  struct stat before, after;
+  if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return false;
+  if (posix_fallocate(fd, 0, (off_t)size) == 0) return true;
+  const bool grown = fstat(fd, &after) == 0 && after.st_size != before.st_size;
+  while (grown && ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+  }
+  return false;
+}
+
+// Writes the book over the regular file itself, when no new file can be
+// made beside it; 1 when all of it was written. The old book is not emptied
+// first: the new one's room is reserved before its first byte changes, so
+// that a disk too full for it (or a file-size limit) leaves it as it was.
+int writeInPlace(const std::string& name, ChessOpeningBook& book) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  FILE* file = reserveSpace(fd, recordsSize(book)) ? fdopen(fd, "wb") : nullptr;  // not emptied
+  if (!file) {
+    close(fd);
+    return 0;
+  }
+  // The new book over the old, then the old one's bytes beyond it cut off.
+  const bool written =
+      writeRecords(file, book) && ftruncate(fd, ftello(file)) == 0 && fsync(fd) == 0;
   return fclose(file) == 0 && written ? 1 : 0;
 }
 
@@ -297,7 +337,8 @@ int ChessOpeningBook::save(const std::string& fileName) {
   std::string tempName;
   FILE* file = exists && !S_ISREG(status.st_mode) ? nullptr : createBeside(target, tempName);
   if (!file) {
-    const bool inPlace = exists && (!S_ISREG(status.st_mode) || errno == EACCES || errno == EPERM);
+    if (exists && !S_ISREG(status.st_mode)) return writeToDevice(target, *this);
+    const bool inPlace = exists && (errno == EACCES || errno == EPERM);
     return inPlace ? writeInPlace(target, *this) : 0;
   }
   bool written = writeRecords(file, *this) && fsync(fileno(file)) == 0;

@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -88,6 +94,16 @@ struct StartEntry {
   }
 };
 
+// The names a folder holds.
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
 }  // namespace
 
 // A device that never ends, a count of four billion nodes in a 20-byte
@@ -148,39 +164,123 @@ TEST(BookLoading, ABookOutOfKeyOrderIsSortedOnce) {
   EXPECT_TRUE(e2e::endedCleanly(uci->quit()));
 }
 
-// A book that cannot be written completely (here the file-size limit, as
-// a full disk would) is reported, and the book that stood there before is
-// left byte for byte, with nothing else beside it.
-TEST(BookSaving, AFailedWriteLeavesTheOldBookAsItWas) {
+// A new book over an old one. Where the folder takes new files it is
+// written beside the old book and renamed over it; where it takes none
+// (mode 0555, the program keeping to permissions even as root) it can only
+// be written over the old book in place.
+class ReplacingABook : public ::testing::Test {
+protected:
   TempDir dir;
-  const std::string small = dir.write("small.pgn", "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n");
-  const std::string large = dir.path + "/large.pgn";
-  ASSERT_TRUE(bookbench::writeSeededPgn(large, 300, 40, 5));
-  const std::string book = dir.path + "/book.bin";
-  const std::string program = testsupport::programPath();
-  auto build = [&](const std::string& pgn, const char* depth, unsigned long long fileSizeLimit) {
-    testsupport::SpawnOptions options;
-    options.fileSizeLimit = fileSizeLimit;
-    return testsupport::runCommand({program, "-buildbook", pgn, book, depth, "1"},
-                                   e2e::scaled(60000), "", options);
-  };
-  const testsupport::CommandResult first = build(small, "3", 0);
-  ASSERT_EQ(first.status.code, 0) << first.err;
-  const std::string old = TempDir::read(book);
-  ASSERT_EQ(old.size(), 12u + 3 * (12 + 10));
+  std::string small, large, reference, folder, book;
 
-  const testsupport::CommandResult failed = build(large, "20", 4096);
-  EXPECT_EQ(failed.status.code, 1) << failed.status.describe();
-  EXPECT_EQ(failed.err, "ERROR : cannot write " + book + " !\n");
-  EXPECT_EQ(TempDir::read(book), old);
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.path.c_str())) {
-    while (dirent* e = readdir(d)) names.insert(e->d_name);
-    closedir(d);
+  // The book of 300 games at depth 20, written where new files may be
+  // made: the bytes every later build of it must give.
+  void SetUp() override {
+    small = dir.write("small.pgn", "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n");
+    large = dir.path + "/large.pgn";
+    ASSERT_TRUE(bookbench::writeSeededPgn(large, 300, 40, 5));
+    reference = dir.path + "/reference.bin";
+    ASSERT_EQ(build(large, reference).status.code, 0);
+    ASSERT_GT(TempDir::read(reference).size(), 16384u);
   }
-  EXPECT_EQ(names, (std::set<std::string>{".", "..", "small.pgn", "large.pgn", "book.bin"}));
+  // The folder opened again and emptied, so that the scratch folder can go.
+  void TearDown() override {
+    if (folder.empty()) return;
+    chmod(folder.c_str(), 0700);
+    for (const std::string& name : namesIn(folder)) unlink((folder + "/" + name).c_str());
+  }
 
-  const testsupport::CommandResult replaced = build(large, "20", 0);
-  EXPECT_EQ(replaced.status.code, 0) << replaced.err;
-  EXPECT_GT(TempDir::read(book).size(), 4096u);
+  // The old book (of the three-ply game) in `where`, writable by all, in a
+  // folder then closed to new files unless `open`.
+  void placeOldBook(const std::string& where, bool open = false) {
+    folder = where;
+    book = folder + "/book.bin";
+    ASSERT_EQ(build(small, book).status.code, 0);
+    ASSERT_EQ(TempDir::read(book).size(), 12u + 3 * (12 + 10));
+    ASSERT_EQ(chmod(book.c_str(), 0666), 0);
+    if (!open) {
+      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    }
+  }
+
+  // -buildbook at count 1: the small collection's whole game (3 plies), or
+  // 20 plies of the large one.
+  testsupport::CommandResult build(const std::string& pgn, const std::string& file,
+                                   testsupport::SpawnOptions options = {}) const {
+    options.keepToPermissions = true;
+    const char* depth = pgn == small ? "3" : "20";
+    return testsupport::runCommand(
+        {testsupport::programPath(), "-buildbook", pgn, file, depth, "1"}, e2e::scaled(60000), "",
+        options);
+  }
+
+  // Whether the file holds these bytes; their sizes when not (a book's
+  // bytes would fill pages of messages).
+  static ::testing::AssertionResult holds(const std::string& file, const std::string& bytes) {
+    const std::string now = TempDir::read(file);
+    if (now == bytes) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << file << " holds " << now.size()
+                                         << " other bytes than the " << bytes.size() << " expected";
+  }
+
+  // Without room for the new book (`tight`): refused, the old book byte for
+  // byte as it was. Then with room: the new book whole, the same bytes as
+  // written elsewhere, and a shorter one over it without the longer one's
+  // tail. No file is ever made beside the book.
+  void expectKeptThenReplaced(const testsupport::SpawnOptions& tight,
+                              const std::function<void()>& makeRoom) {
+    const std::string old = TempDir::read(book);
+    std::set<std::string> names = namesIn(folder);
+    const testsupport::CommandResult failed = build(large, book, tight);
+    EXPECT_EQ(failed.status.code, 1) << failed.status.describe();
+    EXPECT_EQ(failed.err, "ERROR : cannot write " + book + " !\n");
+    EXPECT_TRUE(holds(book, old));
+    EXPECT_EQ(namesIn(folder), names);
+
+    makeRoom();
+    names = namesIn(folder);
+    const testsupport::CommandResult written = build(large, book);
+    EXPECT_EQ(written.status.code, 0) << written.err;
+    EXPECT_TRUE(holds(book, TempDir::read(reference)));
+    EXPECT_EQ(build(small, book).status.code, 0);
+    EXPECT_TRUE(holds(book, old));
+    EXPECT_EQ(namesIn(folder), names);
+  }
+};
+
+// Too little room as a file-size limit sets it, which any user can.
+TEST_F(ReplacingABook, AFailedWriteBesideLeavesTheOldBookAsItWas) {
+  placeOldBook(dir.folder("open"), true);
+  testsupport::SpawnOptions tight;
+  tight.fileSizeLimit = 4096;
+  expectKeptThenReplaced(tight, [] {});
+}
+
+TEST_F(ReplacingABook, InPlaceKeptWhenTheNewBookWouldPassTheFileSizeLimit) {
+  placeOldBook(dir.folder("shared"));
+  testsupport::SpawnOptions tight;
+  tight.fileSizeLimit = 4096;
+  expectKeptThenReplaced(tight, [] {});
+}
+
+// A disk with 8 KB free: a small tmpfs, which only root may mount.
+TEST_F(ReplacingABook, InPlaceKeptWhenTheNewBookWouldNotFitOnTheDisk) {
+  const std::string disk = dir.folder("disk");
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "a full disk is made by mounting a small tmpfs, which needs root ("
+                 << strerror(errno) << ")";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  placeOldBook(disk);
+  struct statvfs space;
+  ASSERT_EQ(statvfs(disk.c_str(), &space), 0);
+  const std::string filler = disk + "/filler";
+  {
+    std::ofstream out(filler, std::ios::binary);
+    out << std::string(space.f_bavail * space.f_bsize - 8192, 'x');
+    ASSERT_TRUE(out.flush());
+  }
+  expectKeptThenReplaced({}, [&] { EXPECT_EQ(unlink(filler.c_str()), 0); });
 }

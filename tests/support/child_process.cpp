@@ -1,8 +1,10 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +141,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   argv.push_back(nullptr);
   const char* workingDir = options.workingDir.empty() ? nullptr : options.workingDir.c_str();
   const rlim_t dataLimit = options.dataLimit, fileSizeLimit = options.fileSizeLimit;
+  const bool keepToPermissions = options.keepToPermissions;
 
   int inPipe[2], outPipe[2], errPipe[2], execPipe[2];
   makePipe(inPipe);
@@ -177,6 +180,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
       ::sigaction(SIGXFSZ, &sa, nullptr);
       if (!limit(RLIMIT_FSIZE, fileSizeLimit)) err = errno;
     }
+    // Root's powers after the exec are those left in its bounding set.
+    if (err == 0 && keepToPermissions && ::geteuid() == 0 &&
+        ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0)
+      err = errno;
     if (err == 0) {
       ::execvp(argv[0], argv.data());
       err = errno;

@@ -63,6 +63,10 @@ struct SpawnOptions {
   // with SIGXFSZ ignored so that the signal does not end the child).
   unsigned long long dataLimit = 0;
   unsigned long long fileSizeLimit = 0;
+  // The child keeps to file permissions even when run as root: its power
+  // to override them is dropped before the exec, so that a folder of mode
+  // 0555 refuses it a new file as it would any other user.
+  bool keepToPermissions = false;
 };
 
 class ChildProcess {
