@@ -334,13 +334,10 @@ int ChessOpeningBook::save(const std::string& fileName) {
   if (exists && access(target.c_str(), W_OK) != 0) return 0;
   // A device or a pipe named as the book can only be written in place, and
   // so can a book in a folder that takes no new file.
+  if (exists && !S_ISREG(status.st_mode)) return writeToDevice(target, *this);
   std::string tempName;
-  FILE* file = exists && !S_ISREG(status.st_mode) ? nullptr : createBeside(target, tempName);
-  if (!file) {
-    if (exists && !S_ISREG(status.st_mode)) return writeToDevice(target, *this);
-    const bool inPlace = exists && (errno == EACCES || errno == EPERM);
-    return inPlace ? writeInPlace(target, *this) : 0;
-  }
+  FILE* file = createBeside(target, tempName);
+  if (!file) return exists && (errno == EACCES || errno == EPERM) ? writeInPlace(target, *this) : 0;
   bool written = writeRecords(file, *this) && fsync(fileno(file)) == 0;
   if (exists) written = fchmod(fileno(file), status.st_mode & 07777) == 0 && written;
   const bool closed = fclose(file) == 0;

@@ -223,14 +223,17 @@ protected:
                                          << " other bytes than the " << bytes.size() << " expected";
   }
 
-  // Without room for the new book (`tight`): refused, the old book byte for
-  // byte as it was. Then with room: the new book whole, the same bytes as
-  // written elsewhere, and a shorter one over it without the longer one's
-  // tail. No file is ever made beside the book.
-  void expectKeptThenReplaced(const testsupport::SpawnOptions& tight,
-                              const std::function<void()>& makeRoom) {
+  // Without room for the new book (under the file-size limit, if any, until
+  // makeRoom): refused, the old book byte for byte as it was. Then with
+  // room: the new book whole, the same bytes as written elsewhere, and a
+  // shorter one over it without the longer one's tail. No file is ever
+  // made beside the book.
+  void expectKeptThenReplaced(
+      unsigned long long fileSizeLimit, const std::function<void()>& makeRoom = [] {}) {
     const std::string old = TempDir::read(book);
     std::set<std::string> names = namesIn(folder);
+    testsupport::SpawnOptions tight;
+    tight.fileSizeLimit = fileSizeLimit;
     const testsupport::CommandResult failed = build(large, book, tight);
     EXPECT_EQ(failed.status.code, 1) << failed.status.describe();
     EXPECT_EQ(failed.err, "ERROR : cannot write " + book + " !\n");
@@ -251,16 +254,12 @@ protected:
 // Too little room as a file-size limit sets it, which any user can.
 TEST_F(ReplacingABook, AFailedWriteBesideLeavesTheOldBookAsItWas) {
   placeOldBook(dir.folder("open"), true);
-  testsupport::SpawnOptions tight;
-  tight.fileSizeLimit = 4096;
-  expectKeptThenReplaced(tight, [] {});
+  expectKeptThenReplaced(4096);
 }
 
 TEST_F(ReplacingABook, InPlaceKeptWhenTheNewBookWouldPassTheFileSizeLimit) {
   placeOldBook(dir.folder("shared"));
-  testsupport::SpawnOptions tight;
-  tight.fileSizeLimit = 4096;
-  expectKeptThenReplaced(tight, [] {});
+  expectKeptThenReplaced(4096);
 }
 
 // A disk with 8 KB free: a small tmpfs, which only root may mount.
@@ -282,5 +281,5 @@ TEST_F(ReplacingABook, InPlaceKeptWhenTheNewBookWouldNotFitOnTheDisk) {
     out << std::string(space.f_bavail * space.f_bsize - 8192, 'x');
     ASSERT_TRUE(out.flush());
   }
-  expectKeptThenReplaced({}, [&] { EXPECT_EQ(unlink(filler.c_str()), 0); });
+  expectKeptThenReplaced(0, [&] { EXPECT_EQ(unlink(filler.c_str()), 0); });
 }
