@@ -1,6 +1,7 @@
 // Program entry: a command-line tool when the arguments name one, otherwise
 // the protocol engine, which reads commands until it is told to quit. The
-// exit status is 0 when the job was done, 1 when it failed.
+// exit status is 0 when the job was done, 1 when it failed, and output that
+// could not be written is a failure too.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,17 @@ static bool runTool(int argc, char** argv, const char* wordSize, int* status) {
   return true;
 }
 
+// True when everything written on standard output reached it. The last
+// buffered bytes are flushed first; a write that failed at any time (a full
+// disk, a closed descriptor, a file-size limit) left the stream's error mark.
+// Otherwise one line on standard error says so, since a caller that trusts
+// the exit status would keep a cut or empty result as whole.
+static bool standardOutputWritten() {
+  if (fflush(stdout) == 0 && !ferror(stdout)) return true;
+  fputs("ERROR : cannot write standard output !\n", stderr);
+  return false;
+}
+
 // Ends a run of the protocol engine: an abort for a think still under way,
 // then the engine object, the log and the command buffer are released.
 static void shutdownEngine() {
@@ -94,7 +106,8 @@ int main(int argc, char** argv) {
   Log::open("logfile.html");
 
   int status = EXIT_SUCCESS;
-  if (argc > 1 && runTool(argc, argv, wordSize, &status)) return status;
+  if (argc > 1 && runTool(argc, argv, wordSize, &status))
+    return standardOutputWritten() ? status : EXIT_FAILURE;
 
   // Interactive start.
   command = static_cast<char*>(malloc(COMMAND_SIZE));
@@ -108,7 +121,8 @@ int main(int argc, char** argv) {
 
   while (!Quit) parseCommand();
 
-  // "quit", the end of input or a first line of no protocol: a normal end.
+  // "quit", the end of input or a first line of no protocol: a normal end,
+  // unless some answer could not be written.
   shutdownEngine();
-  return EXIT_SUCCESS;
+  return standardOutputWritten() ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -38,7 +38,10 @@ TestSuiteScore ChessBoard::runTestSuite(const std::string& epdFile) {
   TestSuiteScore score;
   std::list<std::string> bad;
   readSuiteLines(epdFile, score, [&](char* line) {
-    // 3. One position per line.
+    // 3. One position per line, while the output can be written: once a
+    //    write has failed the run has failed, and no more time goes into
+    //    thinks nobody will read.
+    if (ferror(stdout)) return;
     EpdPosition p;
     if (!parseEpdLine(line, p)) return;
     Log::print(DASHES_79);

@@ -46,13 +46,17 @@ struct SmallTableDir {
   }
 };
 
+const std::string& smallTableFolder() {
+  static const SmallTableDir dir;
+  return dir.path;
+}
+
 // Runs the program with no input; expects it to end by itself with the exit
 // code (any code for -1) and no error output, and returns its output.
 std::string run(std::vector<std::string> args, int exitCode, bool smallTable = true) {
-  static const SmallTableDir dir;
   args.insert(args.begin(), testsupport::programPath());
   testsupport::SpawnOptions options;
-  if (smallTable) options.workingDir = dir.path;
+  if (smallTable) options.workingDir = smallTableFolder();
   CommandResult r = testsupport::runCommand(args, std::chrono::seconds(60), std::string(), options);
   EXPECT_TRUE(r.status.exited && (exitCode < 0 || r.status.code == exitCode))
       << r.status.describe() << r.err;
@@ -61,6 +65,26 @@ std::string run(std::vector<std::string> args, int exitCode, bool smallTable = t
   }
   return r.out;
 }
+
+// A run of the program to its end: its arguments and its whole input.
+struct Session {
+  std::vector<std::string> args;
+  const char* input;
+
+  std::string name() const {
+    std::string text = input;
+    for (const std::string& arg : args) text += " " + arg;
+    return text;
+  }
+  // Runs in the small-table folder; standard output as the options say.
+  CommandResult run(testsupport::SpawnOptions options = testsupport::SpawnOptions()) const {
+    std::vector<std::string> argv = {testsupport::programPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    options.workingDir = smallTableFolder();
+    return testsupport::runCommand(argv, std::chrono::seconds(60 * testsupport::kSlowdown), input,
+                                   options);
+  }
+};
 
 std::string lines(std::initializer_list<const char*> rows) {
   std::string out;
@@ -137,26 +161,80 @@ TEST(ToolsCli, DepthsOutsideTheRangeAndOtherArguments) {
 // text and after "quit" or the end of input in the engine (the tools'
 // statuses are checked with their output).
 TEST(ToolsCli, ExitStatusTellsWhetherTheJobWasDone) {
-  testsupport::TempDir dir;
-  struct Case {
-    std::vector<std::string> args;
-    const char* input;
-  };
-  const Case cases[] = {
+  const Session sessions[] = {
       {{"-help"}, ""},
       {{"-help", "-perft", "2"}, ""},
       {{}, "uci\nquit\n"},
       {{}, "uci\nposition startpos\ngo depth 2\n"},
   };
-  testsupport::SpawnOptions options;
-  options.workingDir = dir.path;
-  for (const Case& c : cases) {
-    std::vector<std::string> argv = {testsupport::programPath()};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    CommandResult r = testsupport::runCommand(
-        argv, std::chrono::seconds(60 * testsupport::kSlowdown), c.input, options);
-    EXPECT_TRUE(r.status.success()) << c.input << ": " << r.status.describe() << " " << r.err;
+  for (const Session& session : sessions) {
+    CommandResult r = session.run();
+    EXPECT_TRUE(r.status.success())
+        << session.name() << ": " << r.status.describe() << " " << r.err;
   }
+}
+
+// Output that could not be written fails the run, so that a caller who
+// trusts the exit status never keeps a cut or empty result as whole: the
+// tools and the engine end with status 1 and one line on standard error,
+// whether nothing could be written (a full device, a closed descriptor) or
+// only the start (a file-size limit). With room the same runs succeed.
+TEST(ToolsCli, OutputThatCannotBeWrittenFailsTheRun) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this machine has no writable /dev/full";
+  QUARVEL_REQUIRE_DATA("wac.epd");
+  const char* const LOST = "ERROR : cannot write standard output !\n";
+  // The test suite thinks 2 seconds a position, but stops at the first
+  // lost line instead of running through its 199 positions.
+  const Session sessions[] = {
+      {{"-help"}, ""},
+      {{"-perft", "3"}, ""},
+      {{"-divide", "2", "-fen", KIWIPETE}, ""},
+      {{"-testsuite", testsupport::dataPath("wac.epd"), "2"}, ""},
+      {{}, "uci\nisready\nquit\n"},
+      {{}, "xboard\nprotover 2\nnew\n"},  // ended by the end of input
+  };
+  for (const Session& session : sessions) {
+    testsupport::SpawnOptions full;
+    full.stdoutFile = "/dev/full";
+    CommandResult r = session.run(full);
+    EXPECT_TRUE(r.status.exited && r.status.code == 1)
+        << session.name() << ": " << r.status.describe();
+    EXPECT_EQ(r.err, LOST) << session.name();
+    // A closed descriptor: the emulator of the 32-bit build would take the
+    // free descriptor 1 for a file of its own, so only a native run shows it.
+    if (!testsupport::kEmulated) {
+      testsupport::SpawnOptions closed;
+      closed.stdoutClosed = true;
+      r = session.run(closed);
+      EXPECT_TRUE(r.status.exited && r.status.code == 1)
+          << session.name() << ": " << r.status.describe();
+      EXPECT_EQ(r.err, LOST) << session.name();
+    }
+  }
+
+  // Output cut at 200 bytes: what fitted is the start of the whole table.
+  testsupport::TempDir dir;
+  const Session perft = {{"-perft", "4"}, ""};
+  const std::string table = run(perft.args, 0);
+  testsupport::SpawnOptions cut;
+  cut.stdoutFile = dir.path + "/cut.txt";
+  cut.fileSizeLimit = 200;
+  CommandResult r = perft.run(cut);
+  EXPECT_TRUE(r.status.exited && r.status.code == 1) << r.status.describe();
+  EXPECT_EQ(r.err, LOST);
+  EXPECT_EQ(testsupport::TempDir::read(cut.stdoutFile), table.substr(0, 200));
+
+  // With room: status 0, nothing on standard error, the whole output.
+  testsupport::SpawnOptions room;
+  room.stdoutFile = dir.path + "/room.txt";
+  r = perft.run(room);
+  EXPECT_TRUE(r.status.success()) << r.status.describe() << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testsupport::TempDir::read(room.stdoutFile), table);
+  r = sessions[4].run(room);
+  EXPECT_TRUE(r.status.success()) << r.status.describe() << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(testsupport::TempDir::read(room.stdoutFile).find("\nreadyok\n"), std::string::npos);
 }
 
 TEST(ConfigFile, ReadsKeysOfTheSectionAsWritten) {

@@ -142,6 +142,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   const char* workingDir = options.workingDir.empty() ? nullptr : options.workingDir.c_str();
   const rlim_t dataLimit = options.dataLimit, fileSizeLimit = options.fileSizeLimit;
   const bool keepToPermissions = options.keepToPermissions;
+  const char* stdoutFile = options.stdoutFile.empty() ? nullptr : options.stdoutFile.c_str();
+  const bool stdoutClosed = options.stdoutClosed;
 
   int inPipe[2], outPipe[2], errPipe[2], execPipe[2];
   makePipe(inPipe);
@@ -173,6 +175,11 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     int err = 0;
     if (::dup2(inPipe[0], 0) < 0 || ::dup2(outPipe[1], 1) < 0 || ::dup2(errPipe[1], 2) < 0)
       err = errno;
+    if (err == 0 && stdoutClosed) ::close(1);
+    if (err == 0 && stdoutFile != nullptr) {
+      const int fd = ::open(stdoutFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0 || ::dup2(fd, 1) < 0) err = errno;
+    }
     if (err == 0 && workingDir != nullptr && ::chdir(workingDir) != 0) err = errno;
     if (err == 0 && dataLimit != 0 && !limit(RLIMIT_DATA, dataLimit)) err = errno;
     if (err == 0 && fileSizeLimit != 0) {

@@ -67,6 +67,11 @@ struct SpawnOptions {
   // to override them is dropped before the exec, so that a folder of mode
   // 0555 refuses it a new file as it would any other user.
   bool keepToPermissions = false;
+  // The child's standard output, in place of the pipe the test reads: a
+  // file opened for writing and emptied (a path, or a device such as
+  // /dev/full), or no descriptor 1 at all.
+  std::string stdoutFile;
+  bool stdoutClosed = false;
 };
 
 class ChildProcess {
